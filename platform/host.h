@@ -1,0 +1,85 @@
+#ifndef RAVLIN_PLATFORM_HOST_H_
+#define RAVLIN_PLATFORM_HOST_H_
+
+// The host's files and names: the thin seam where Linux stands in for the DOS file and
+// name services. Paths here are host paths (absolute Linux paths, '/'-separated, case as
+// on the disk); the DOS name forms are turned into them above this seam.
+//
+// Every operation returns a HostError: 0 on success, otherwise the errno value that the
+// failure gave. Nothing here raises a run-time error; the callers map errno values to the
+// program's error numbers (see errorNumberFor in platform/host_errors.h).
+//
+// PosixHost is the real one; FakeHost (testing/fake_host.h) holds files in memory and can
+// be told to fail any operation with a chosen errno.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ravlin {
+
+/// 0 for success, else an errno value.
+using HostError = int;
+
+/// An open file of the host.
+using HostHandle = int;
+
+struct HostFileStatus {
+  bool isDirectory = false;
+  /// The owner-write permission bit: clear means the DOS read-only attribute.
+  bool ownerWritable = true;
+  /// The file system the file lies on, to tell a rename across file systems.
+  std::uint64_t device = 0;
+};
+
+struct HostDirectoryEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  /// Opens an existing file for reading only.
+  virtual HostError openForReading(const std::string& path, HostHandle& handle) = 0;
+  /// Opens an existing file for writing only, neither creating nor cutting it.
+  virtual HostError openForWriting(const std::string& path, HostHandle& handle) = 0;
+  /// Creates an empty file (normal permissions) if it does not exist; leaves an existing
+  /// one as it is.
+  virtual HostError createFile(const std::string& path) = 0;
+  /// Reads up to `size` bytes; `got` is 0 at the end of the file.
+  virtual HostError read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) = 0;
+  /// Writes `size` bytes; `taken` tells how many the host took (fewer on a full disk).
+  virtual HostError write(HostHandle handle, const char* bytes, std::size_t size,
+                          std::size_t& taken) = 0;
+  /// Cuts the file to empty.
+  virtual HostError truncate(HostHandle handle) = 0;
+  /// Puts what was written on the disk.
+  virtual HostError sync(HostHandle handle) = 0;
+  virtual HostError close(HostHandle handle) = 0;
+
+  virtual HostError status(const std::string& path, HostFileStatus& status) = 0;
+  /// The entries of a directory, without "." and "..", in the host's order.
+  virtual HostError listDirectory(const std::string& path,
+                                  std::vector<HostDirectoryEntry>& entries) = 0;
+  virtual HostError removeFile(const std::string& path) = 0;
+  /// Renames `from` to `to`; fails with EEXIST when `to` exists, never replacing it.
+  virtual HostError renameNoReplace(const std::string& from, const std::string& to) = 0;
+  /// Renames `from` to `to` in one atomic step that replaces an existing `to`.
+  virtual HostError renameReplacing(const std::string& from, const std::string& to) = 0;
+  /// Puts the directory's entries (created, renamed, removed names) on the disk.
+  virtual HostError syncDirectory(const std::string& path) = 0;
+
+  virtual HostError changeDirectory(const std::string& path) = 0;
+  virtual HostError currentDirectory(std::string& path) = 0;
+};
+
+/// The host's own file system.
+std::unique_ptr<Host> makePosixHost();
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_PLATFORM_HOST_H_

@@ -1,0 +1,1 @@
+// Test helpers shared by the unit and end-to-end tests live in this folder.
