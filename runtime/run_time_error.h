@@ -69,6 +69,10 @@ class RunTimeError {
   ErrorPlace place_;
 };
 
+/// Thrown by line entry when the break key (Ctrl-C, Ctrl-Break) is read; the program's
+/// entry catches it and ends through endOnBreak.
+struct BreakRequest {};
+
 /// Throws the run-time error `number` with the place of `site`.
 [[noreturn]] void raiseError(int number, const CallSite& site);
 

@@ -46,6 +46,9 @@ class TextFiles {
   /// Writes out the rest of a file open for writing and closes it; a free number does
   /// nothing. A failed write-out closes the file all the same, then raises 61.
   void closeTextFile(int number, const CallSite& site = CallSite::current());
+  /// Writes out what the block holds and puts the file's bytes on the disk; the file stays
+  /// open. Raises 61 and the host's failures as a write-out does.
+  void syncTextFile(int number, const CallSite& site = CallSite::current());
   /// Closes every open file as closeTextFile does; stops at the first failure, which it
   /// raises with the failed file already closed and the others still open.
   void closeAllTextFiles(const CallSite& site = CallSite::current());

@@ -1,0 +1,68 @@
+#ifndef RAVLIN_CONFIG_CONFIGURATION_H_
+#define RAVLIN_CONFIG_CONFIGURATION_H_
+
+// The Configuration record and its file GAVO.DAT in the current directory: the work
+// directory, the allfiles list's directory and name, and the extensions to lock out.
+// GAVO.DAT holds one value per line (CR LF): the three texts, the extension count in its
+// printed form, then one line per extension the count calls for.
+
+#include <array>
+#include <string>
+
+#include "runtime/run_time_error.h"
+
+namespace ravlin {
+
+class TextFiles;
+
+struct Configuration {
+  static constexpr int kExtensionSlots = 20;
+
+  std::string workDirectory;
+  std::string allfilesDirectory;
+  std::string allfilesName;
+  /// As typed and as stored: 2.5 stays 2.5.
+  float extensionCount = 0.0f;
+  /// Slot i (1 to 20) is extensions[i - 1].
+  std::array<std::string, kExtensionSlots> extensions;
+
+  std::string& slot(int number) { return extensions[static_cast<std::size_t>(number - 1)]; }
+  const std::string& slot(int number) const {
+    return extensions[static_cast<std::size_t>(number - 1)];
+  }
+};
+
+/// Raises 9 "Subscript out of range" when the extension loop for `count` would need more
+/// slots than the record has.
+void checkExtensionCount(float count, const CallSite& site = CallSite::current());
+
+/// The extension loop: index 1, 2, ... while index <= the count (taken once), each pass
+/// handed the index and the slot that the rounded index names.
+template <typename Pass>
+void forEachExtension(float count, Pass&& pass);
+
+/// Fills the record from GAVO.DAT (file 1) and removes one trailing backslash from each
+/// directory. Raises 53 (no GAVO.DAT), 62 (the file ends early), 9 (a count above the
+/// slots, before any extension is read) and the file errors.
+void loadConfiguration(TextFiles& files, Configuration& configuration);
+
+/// Writes the record to GAVO.DAT (file 1), replacing what it held.
+void saveConfiguration(TextFiles& files, const Configuration& configuration);
+
+}  // namespace ravlin
+
+#include "textio/number_text.h"
+
+namespace ravlin {
+
+template <typename Pass>
+void forEachExtension(float count, Pass&& pass) {
+  const float bound = count;
+  for (float index = 1.0f; loopContinues(index, bound); index += 1.0f) {
+    pass(index, static_cast<int>(roundToInteger(index)));
+  }
+}
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_CONFIG_CONFIGURATION_H_

@@ -1,0 +1,63 @@
+#include "driver/entry.h"
+
+#include <array>
+#include <new>
+
+#include "blocklist/list_modes.h"
+#include "config/configuration.h"
+#include "config/setup_dialogue.h"
+#include "driver/command_tail.h"
+#include "runtime/program_end.h"
+#include "runtime/services.h"
+#include "textio/display.h"
+#include "textio/text_file.h"
+
+namespace ravlin {
+namespace {
+
+struct ModeRow {
+  char letter;
+  void (*run)(Services&, Configuration&);
+};
+
+// Tested in this order against the one mode letter, so at most one mode runs.
+constexpr std::array<ModeRow, 3> kModeTable{{
+    {'S', [](Services& services, Configuration& configuration) {
+       runSetup(services, configuration);
+     }},
+    {'U', [](Services& services, Configuration& configuration) {
+       loadConfiguration(services.files, configuration);
+       updateList(services, configuration);
+     }},
+    {'W', [](Services& services, Configuration& configuration) {
+       loadConfiguration(services.files, configuration);
+       buildList(services, configuration);
+     }},
+}};
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments, Host& host, Console& console) {
+  Display display(console);
+  TextFiles files(host);
+  ProgramEnd end(display, console);
+  end.addEndStep([&files] { files.closeAllTextFiles(); });
+  Services services{host, files, display};
+  Configuration configuration;
+
+  try {
+    const std::optional<char> letter = modeLetter(commandTail(arguments));
+    for (const ModeRow& row : kModeTable) {
+      if (letter == row.letter) row.run(services, configuration);
+    }
+    return end.endProgram();
+  } catch (const RunTimeError& failure) {
+    return end.fatalError(failure.number(), failure.place());
+  } catch (const BreakRequest&) {
+    return end.endOnBreak();
+  } catch (const std::bad_alloc&) {
+    return end.fatalError(error::kOutOfMemory, ErrorPlace::of(CallSite::current()));
+  }
+}
+
+}  // namespace ravlin
