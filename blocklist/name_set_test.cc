@@ -1,0 +1,49 @@
+#include "blocklist/name_set.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace ravlin {
+namespace {
+
+TEST(NameSetTest, HoldsExactlyTheNamesInsertedByteForByte) {
+  NameSet names;
+  const std::string nul("A\0B", 3);
+  for (std::string_view name : {"TEST.ZIP", "test.zip", "", "A", nul.c_str(), "LONGNAME.ZIP"}) {
+    names.insert(name);
+  }
+  names.insert(nul);
+  names.insert("TEST.ZIP");
+  EXPECT_EQ(7u, names.size());
+  for (std::string_view name : {"TEST.ZIP", "test.zip", "", "A", "LONGNAME.ZIP"}) {
+    EXPECT_TRUE(names.contains(name)) << name;
+  }
+  EXPECT_TRUE(names.contains(nul));
+  for (std::string_view name : {"TEST.ZI", "TEST.ZIP ", "B", "LONGNAME", "A\0"}) {
+    EXPECT_FALSE(names.contains(name)) << name;
+  }
+}
+
+TEST(NameSetTest, AgreesWithAStandardSetAcrossGrowth) {
+  NameSet names;
+  std::set<std::string> reference;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string name(next() % 14, ' ');
+    for (char& c : name) c = static_cast<char>('A' + next() % 4);
+    names.insert(name);
+    reference.insert(name);
+  }
+  EXPECT_EQ(reference.size(), names.size());
+  for (int i = 0; i < 5000; ++i) {
+    std::string probe(next() % 14, ' ');
+    for (char& c : probe) c = static_cast<char>('A' + next() % 4);
+    EXPECT_EQ(reference.count(probe) == 1, names.contains(probe)) << probe;
+  }
+}
+
+}  // namespace
+}  // namespace ravlin
