@@ -1,0 +1,270 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+#include <string_view>
+
+namespace ravlin {
+
+namespace {
+
+constexpr unsigned char kEscByte = 0x1B;
+constexpr unsigned char kDelByte = 0x7F;
+// Longer parameter strings are no key of ours; the sequence is still read to its end.
+constexpr std::size_t kMaxParameters = 16;
+
+bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool isIntermediateByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// The numbers of a parameter string "n;m": at most two, only digits, an empty one being
+// 1 (the default of both the key number and the modifier). False for anything else (a
+// private marker such as '?' or '<', which mouse and status reports use).
+bool splitParameters(std::string_view text, int& first, int& second) {
+  std::array<int, 2> values{1, 1};
+  std::size_t index = 0;
+  bool any = false;
+  int value = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ';') {
+      if (index >= values.size()) return false;
+      if (any) values[index] = value;
+      ++index;
+      value = 0;
+      any = false;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      if (value > 999) return false;
+      value = value * 10 + (text[i] - '0');
+      any = true;
+    } else {
+      return false;
+    }
+  }
+  first = values[0];
+  second = values[1];
+  return true;
+}
+
+// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl. Shift and Alt
+// are tolerated (the key acts as without them); Ctrl gives the Ctrl form where there is one.
+bool validModifier(int modifier) { return modifier >= 1 && modifier <= 8; }
+bool hasCtrl(int modifier) { return ((modifier - 1) & 4) != 0; }
+
+// The key of a final letter of CSI 1;m X or SS3 X, or kUnknown.
+Key keyOfLetter(unsigned char final, bool ctrl) {
+  switch (final) {
+    case 'A': return Key::of(KeyCode::kUp);
+    case 'B': return Key::of(KeyCode::kDown);
+    case 'C': return Key::of(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
+    case 'D': return Key::of(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
+    case 'H': return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
+    case 'F': return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
+    case 'P': return Key::functionKey(1);
+    case 'Q': return Key::functionKey(2);
+    case 'R': return Key::functionKey(3);
+    case 'S': return Key::functionKey(4);
+    default: return Key::of(KeyCode::kUnknown);
+  }
+}
+
+// The key of CSI n;m ~ (VT220 editing and function keys), or kUnknown.
+Key keyOfTilde(int number, bool ctrl) {
+  switch (number) {
+    case 1:
+    case 7: return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
+    case 4:
+    case 8: return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
+    case 2: return Key::of(KeyCode::kIns);
+    case 3: return Key::of(KeyCode::kDel);
+    case 5: return Key::of(KeyCode::kPgUp);
+    case 6: return Key::of(KeyCode::kPgDn);
+    case 11: return Key::functionKey(1);
+    case 12: return Key::functionKey(2);
+    case 13: return Key::functionKey(3);
+    case 14: return Key::functionKey(4);
+    case 15: return Key::functionKey(5);
+    case 17: return Key::functionKey(6);
+    case 18: return Key::functionKey(7);
+    case 19: return Key::functionKey(8);
+    case 20: return Key::functionKey(9);
+    case 21: return Key::functionKey(10);
+    case 23: return Key::functionKey(11);
+    case 24: return Key::functionKey(12);
+    default: return Key::of(KeyCode::kUnknown);
+  }
+}
+
+}  // namespace
+
+Key keyOfByte(unsigned char byte) {
+  switch (byte) {
+    case 0x02: return Key::of(KeyCode::kCtrlLeft);
+    case 0x03: return Key::of(KeyCode::kBreak);
+    case 0x05: return Key::of(KeyCode::kCtrlEnd);
+    case 0x06: return Key::of(KeyCode::kCtrlRight);
+    case 0x08: return Key::of(KeyCode::kBackspace);
+    case 0x09: return Key::of(KeyCode::kTab);
+    case 0x0A: return Key::of(KeyCode::kLineFeed);
+    case 0x0B: return Key::of(KeyCode::kHome);
+    case 0x0D: return Key::of(KeyCode::kEnter);
+    case 0x0E: return Key::of(KeyCode::kEnd);
+    case 0x12: return Key::of(KeyCode::kIns);
+    case 0x14: return Key::of(KeyCode::kLegend);
+    case 0x15:
+    case 0x1B: return Key::of(KeyCode::kEsc);
+    case 0x1C: return Key::of(KeyCode::kRight);
+    case 0x1D: return Key::of(KeyCode::kLeft);
+    case 0x00:
+    case 0x07:
+    case 0x0C:
+    case 0x1E:
+    case 0x1F: return Key::of(KeyCode::kUnknown);
+    default: return Key::character(byte);  // 01h, 04h, 0Fh, 10h, 11h, 13h, 16h-1Ah, 20h up
+  }
+}
+
+std::string keyName(const Key& key) {
+  static constexpr std::array<std::string_view, 24> kNames{
+      "Character", "Enter", "Backspace", "Del",     "Right",    "Left",
+      "CtrlRight", "CtrlLeft", "Home",   "End",     "CtrlEnd",  "CtrlHome",
+      "Up",        "Down",  "PgUp",      "PgDn",    "Ins",      "Esc",
+      "Tab",       "LineFeed", "Legend", "F",       "Break",    "Unknown"};
+  std::string name(kNames[static_cast<std::size_t>(key.code)]);
+  if (key.code == KeyCode::kCharacter) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    name += ' ';
+    name += kHex[key.byte >> 4];
+    name += kHex[key.byte & 0x0F];
+    name += 'h';
+  } else if (key.code == KeyCode::kFunction) {
+    name += std::to_string(key.function);
+  }
+  return name;
+}
+
+void KeyDecoder::feed(unsigned char byte) {
+  switch (state_) {
+    case State::kGround:
+      if (byte == kEscByte) {
+        state_ = State::kEscape;
+      } else if (byte == kDelByte) {
+        // What the Backspace key sends on most terminals.
+        emit(Key::of(KeyCode::kBackspace));
+      } else {
+        emit(keyOfByte(byte));
+      }
+      return;
+    case State::kEscape:
+      if (byte == '[') {
+        state_ = State::kCsi;
+      } else if (byte == 'O') {
+        state_ = State::kSs3;
+      } else if (byte == kEscByte) {
+        // Esc typed twice: the first is a key of its own.
+        emit(Key::of(KeyCode::kEsc));
+        state_ = State::kEscape;
+      } else {
+        // Alt with a key.
+        emit(Key::of(KeyCode::kUnknown));
+      }
+      return;
+    case State::kCsiBracket:
+      // The Linux console's F1 to F5: ESC [ [ A to E.
+      if (byte >= 'A' && byte <= 'E') {
+        emit(Key::functionKey(byte - 'A' + 1));
+      } else {
+        breakOff(byte);
+      }
+      return;
+    case State::kCsi:
+    case State::kSs3:
+      if (state_ == State::kCsi && byte == '[' && parameters_.empty() && !malformed_) {
+        state_ = State::kCsiBracket;
+      } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
+        if (isIntermediateByte(byte) || parameters_.size() >= kMaxParameters) {
+          malformed_ = true;
+        } else {
+          parameters_ += static_cast<char>(byte);
+        }
+      } else if (isFinalByte(byte)) {
+        if (state_ == State::kCsi) {
+          finishCsi(byte);
+        } else {
+          finishSs3(byte);
+        }
+      } else {
+        breakOff(byte);
+      }
+      return;
+  }
+}
+
+void KeyDecoder::timedOut() {
+  if (state_ == State::kEscape) {
+    emit(Key::of(KeyCode::kEsc));
+  } else if (state_ != State::kGround) {
+    emit(Key::of(KeyCode::kUnknown));
+  }
+}
+
+std::optional<Key> KeyDecoder::nextKey() {
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::finishCsi(unsigned char final) {
+  int number = 1;
+  int modifier = 1;
+  Key key = Key::of(KeyCode::kUnknown);
+  if (!malformed_ && splitParameters(parameters_, number, modifier) &&
+      validModifier(modifier)) {
+    if (final == '~') {
+      key = keyOfTilde(number, hasCtrl(modifier));
+    } else if (number == 1) {
+      key = keyOfLetter(final, hasCtrl(modifier));
+    }
+  }
+  emit(key);
+}
+
+void KeyDecoder::finishSs3(unsigned char final) {
+  // SS3 carries the modifier alone (ESC O 5 C) or, from some terminals, as "1;5".
+  int first = 1;
+  int second = 1;
+  Key key = Key::of(KeyCode::kUnknown);
+  if (!malformed_ && splitParameters(parameters_, first, second)) {
+    const bool hasSemicolon = parameters_.find(';') != std::string::npos;
+    const int modifier = hasSemicolon ? second : first;
+    if ((!hasSemicolon || first == 1) && validModifier(modifier)) {
+      key = final == 'M' ? Key::of(KeyCode::kEnter) : keyOfLetter(final, hasCtrl(modifier));
+    }
+  }
+  emit(key);
+}
+
+void KeyDecoder::breakOff(unsigned char byte) {
+  // Not part of any sequence: the sequence is broken off and the byte read afresh.
+  emit(Key::of(KeyCode::kUnknown));
+  feed(byte);
+}
+
+void KeyDecoder::emit(Key key) {
+  keys_.push_back(key);
+  state_ = State::kGround;
+  parameters_.clear();
+  malformed_ = false;
+}
+
+std::optional<Key> RedirectedKeys::feed(unsigned char byte) {
+  if (byte == '\n') {
+    const bool swallowed = afterCarriageReturn_;
+    afterCarriageReturn_ = false;
+    if (swallowed) return std::nullopt;
+    return Key::of(KeyCode::kEnter);
+  }
+  afterCarriageReturn_ = byte == '\r';
+  return keyOfByte(byte);
+}
+
+}  // namespace ravlin

@@ -1,0 +1,116 @@
+#ifndef RAVLIN_PLATFORM_KEY_DECODER_H_
+#define RAVLIN_PLATFORM_KEY_DECODER_H_
+
+// Keys of line entry, as they come from standard input.
+//
+// On a terminal in raw mode the editing keys arrive as the usual xterm / VT220 control
+// sequences (CSI and SS3 forms, with or without a modifier parameter); KeyDecoder turns
+// them into keys. A lone Esc is told from the start of a sequence by a short wait: the
+// reader feeds a timed-out event when no byte followed within kEscapeWaitMs. Sequences
+// that name no key of line entry become kUnknown, which sounds the bell.
+//
+// Standard input that is not a terminal gives plain bytes; RedirectedKeys turns them into
+// keys, a line end being CR, LF or CR LF (counted once), so that both DOS and Linux answer
+// files work.
+//
+// Every control byte has the effect of its editing key (keyOfByte): Ctrl+K is Home, 1Ch is
+// Right, and so on, as on the DOS keyboard.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace ravlin {
+
+enum class KeyCode : std::uint8_t {
+  kCharacter,  // an entry character: Key::byte
+  kEnter,
+  kBackspace,
+  kDel,
+  kRight,
+  kLeft,
+  kCtrlRight,
+  kCtrlLeft,
+  kHome,
+  kEnd,
+  kCtrlEnd,
+  kCtrlHome,
+  kUp,
+  kDown,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kEsc,         // also 15h: clears the entry
+  kTab,
+  kLineFeed,    // 0Ah typed on the keyboard: does nothing
+  kLegend,      // Ctrl+T: the function-key legend on or off
+  kFunction,    // F1 to F12: Key::function
+  kBreak,       // Ctrl+C, Ctrl+Break
+  kUnknown,     // any other key: the bell sounds
+};
+
+struct Key {
+  KeyCode code = KeyCode::kUnknown;
+  unsigned char byte = 0;  // kCharacter only
+  int function = 0;        // kFunction only: 1 to 12
+
+  static Key of(KeyCode code) { return Key{code, 0, 0}; }
+  static Key character(unsigned char byte) { return Key{KeyCode::kCharacter, byte, 0}; }
+  static Key functionKey(int number) { return Key{KeyCode::kFunction, 0, number}; }
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+/// The key that a byte typed as such stands for: a control byte gives its editing key
+/// (0Dh Enter, 08h Backspace, 1Bh and 15h Esc, ...), the entry's control characters (01h,
+/// 04h, 0Fh, 10h, 11h, 13h, 16h to 1Ah) and every byte from 20h up give kCharacter, and
+/// the rest (00h, 07h, 0Ch, 1Eh, 1Fh) give kUnknown.
+Key keyOfByte(unsigned char byte);
+
+/// A readable name of a key, for test messages.
+std::string keyName(const Key& key);
+
+/// Decodes the bytes of a terminal in raw mode. Feed every byte read, and timedOut() when
+/// no byte came within kEscapeWaitMs while inSequence(); take the keys with nextKey().
+class KeyDecoder {
+ public:
+  /// How long to wait after an Esc (or a partial sequence) for the rest of it.
+  static constexpr int kEscapeWaitMs = 50;
+
+  void feed(unsigned char byte);
+  /// No byte followed in time: a lone Esc is the Esc key, a broken sequence is kUnknown.
+  void timedOut();
+  /// True while a sequence has begun and is not complete.
+  bool inSequence() const { return state_ != State::kGround; }
+  /// The next decoded key, if one is complete.
+  std::optional<Key> nextKey();
+
+ private:
+  enum class State : std::uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3 };
+
+  void finishCsi(unsigned char final);
+  void finishSs3(unsigned char final);
+  void breakOff(unsigned char byte);
+  void emit(Key key);
+
+  State state_ = State::kGround;
+  std::string parameters_;  // the parameter bytes of the sequence being read
+  bool malformed_ = false;  // intermediate bytes or an over-long sequence
+  std::deque<Key> keys_;
+};
+
+/// Keys from standard input that is not a terminal: each byte is a key by keyOfByte, but
+/// CR and LF both end the entry, and an LF directly after a CR is swallowed (also when the
+/// CR ended the previous entry, so one object serves the whole run's input).
+class RedirectedKeys {
+ public:
+  std::optional<Key> feed(unsigned char byte);
+
+ private:
+  bool afterCarriageReturn_ = false;
+};
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_PLATFORM_KEY_DECODER_H_

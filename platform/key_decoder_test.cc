@@ -1,0 +1,240 @@
+#include "platform/key_decoder.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ravlin {
+namespace {
+
+Key k(KeyCode code) { return Key::of(code); }
+Key ch(char byte) { return Key::character(static_cast<unsigned char>(byte)); }
+Key fn(int number) { return Key::functionKey(number); }
+
+std::string names(const std::vector<Key>& keys) {
+  std::string text;
+  for (const Key& key : keys) {
+    if (!text.empty()) text += ", ";
+    text += keyName(key);
+  }
+  return text;
+}
+
+// Feeds each chunk as the terminal reader does: bytes that arrive together, then, when a
+// sequence is still open, the timed-out event of the short wait.
+std::vector<Key> decode(const std::vector<std::string>& chunks) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  for (const std::string& chunk : chunks) {
+    for (const char byte : chunk) decoder.feed(static_cast<unsigned char>(byte));
+    if (decoder.inSequence()) decoder.timedOut();
+    while (const std::optional<Key> key = decoder.nextKey()) keys.push_back(*key);
+  }
+  return keys;
+}
+
+struct DecoderCase {
+  std::vector<std::string> chunks;
+  std::vector<Key> expected;
+};
+
+TEST(KeyDecoderTest, DecodesTerminalSequences) {
+  const DecoderCase cases[] = {
+      // Cursor keys, CSI and SS3 forms.
+      {{"\x1b[A"}, {k(KeyCode::kUp)}},
+      {{"\x1b[B"}, {k(KeyCode::kDown)}},
+      {{"\x1b[C"}, {k(KeyCode::kRight)}},
+      {{"\x1b[D"}, {k(KeyCode::kLeft)}},
+      {{"\x1bOA"}, {k(KeyCode::kUp)}},
+      {{"\x1bOB"}, {k(KeyCode::kDown)}},
+      {{"\x1bOC"}, {k(KeyCode::kRight)}},
+      {{"\x1bOD"}, {k(KeyCode::kLeft)}},
+      // Ctrl with the arrows, Home and End.
+      {{"\x1b[1;5C"}, {k(KeyCode::kCtrlRight)}},
+      {{"\x1b[1;5D"}, {k(KeyCode::kCtrlLeft)}},
+      {{"\x1bO5C"}, {k(KeyCode::kCtrlRight)}},
+      {{"\x1b[1;5F"}, {k(KeyCode::kCtrlEnd)}},
+      {{"\x1b[1;5H"}, {k(KeyCode::kCtrlHome)}},
+      {{"\x1b[4;5~"}, {k(KeyCode::kCtrlEnd)}},
+      {{"\x1b[1;5~"}, {k(KeyCode::kCtrlHome)}},
+      // Home and End in all their forms.
+      {{"\x1b[H"}, {k(KeyCode::kHome)}},
+      {{"\x1b[F"}, {k(KeyCode::kEnd)}},
+      {{"\x1bOH"}, {k(KeyCode::kHome)}},
+      {{"\x1bOF"}, {k(KeyCode::kEnd)}},
+      {{"\x1b[1~"}, {k(KeyCode::kHome)}},
+      {{"\x1b[7~"}, {k(KeyCode::kHome)}},
+      {{"\x1b[4~"}, {k(KeyCode::kEnd)}},
+      {{"\x1b[8~"}, {k(KeyCode::kEnd)}},
+      // The VT220 editing keypad.
+      {{"\x1b[2~"}, {k(KeyCode::kIns)}},
+      {{"\x1b[3~"}, {k(KeyCode::kDel)}},
+      {{"\x1b[5~"}, {k(KeyCode::kPgUp)}},
+      {{"\x1b[6~"}, {k(KeyCode::kPgDn)}},
+      // Function keys.
+      {{"\x1bOP"}, {fn(1)}},
+      {{"\x1bOQ"}, {fn(2)}},
+      {{"\x1bOR"}, {fn(3)}},
+      {{"\x1bOS"}, {fn(4)}},
+      {{"\x1b[11~"}, {fn(1)}},
+      {{"\x1b[12~"}, {fn(2)}},
+      {{"\x1b[13~"}, {fn(3)}},
+      {{"\x1b[14~"}, {fn(4)}},
+      {{"\x1b[15~"}, {fn(5)}},
+      {{"\x1b[17~"}, {fn(6)}},
+      {{"\x1b[18~"}, {fn(7)}},
+      {{"\x1b[19~"}, {fn(8)}},
+      {{"\x1b[20~"}, {fn(9)}},
+      {{"\x1b[21~"}, {fn(10)}},
+      {{"\x1b[23~"}, {fn(11)}},
+      {{"\x1b[24~"}, {fn(12)}},
+      {{"\x1b[1;2P"}, {fn(1)}},
+      {{"\x1b[[A"}, {fn(1)}},
+      {{"\x1b[[E"}, {fn(5)}},
+      // Shift and Alt are tolerated; Ctrl+Shift still counts as Ctrl.
+      {{"\x1b[1;2C"}, {k(KeyCode::kRight)}},
+      {{"\x1b[1;3D"}, {k(KeyCode::kLeft)}},
+      {{"\x1b[1;6C"}, {k(KeyCode::kCtrlRight)}},
+      {{"\x1b[1;8D"}, {k(KeyCode::kCtrlLeft)}},
+      {{"\x1b[3;2~"}, {k(KeyCode::kDel)}},
+      {{"\x1b[15;4~"}, {fn(5)}},
+      {{"\x1b[24;7~"}, {fn(12)}},
+      // Sequences that name no key sound the bell, and nothing of them is typed.
+      {{"\x1b[16~"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[25~"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[1;9C"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[2C"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[Z"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[?1;2c"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[1;2;3C"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[1 C"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[11111111111111111111~"}, {k(KeyCode::kUnknown)}},
+      {{"\x1bOx"}, {k(KeyCode::kUnknown)}},
+      {{"\x1bx"}, {k(KeyCode::kUnknown)}},
+      // Keys after a sequence are read normally.
+      {{"\x1b[Dab\x1b[3~c"}, {k(KeyCode::kLeft), ch('a'), ch('b'), k(KeyCode::kDel), ch('c')}},
+  };
+  for (const DecoderCase& c : cases) {
+    SCOPED_TRACE(names(c.expected));
+    EXPECT_EQ(names(decode(c.chunks)), names(c.expected));
+  }
+}
+
+TEST(KeyDecoderTest, TellsLoneEscFromSequenceByTimeout) {
+  const DecoderCase cases[] = {
+      {{"\x1b"}, {k(KeyCode::kEsc)}},
+      {{"\x1b", "a"}, {k(KeyCode::kEsc), ch('a')}},
+      {{"\x1b", "[A"}, {k(KeyCode::kEsc), ch('['), ch('A')}},
+      {{"\x1b\x1b[A"}, {k(KeyCode::kEsc), k(KeyCode::kUp)}},
+      // A sequence cut short by the wait sounds the bell; what follows is read afresh.
+      {{"\x1b[", "A"}, {k(KeyCode::kUnknown), ch('A')}},
+      {{"\x1b[1;5", "C"}, {k(KeyCode::kUnknown), ch('C')}},
+      {{"\x1bO", "P"}, {k(KeyCode::kUnknown), ch('P')}},
+      // A control byte breaks a sequence off and acts as itself.
+      {{"\x1b[1\r"}, {k(KeyCode::kUnknown), k(KeyCode::kEnter)}},
+      {{"\x1b[\x1b[B"}, {k(KeyCode::kUnknown), k(KeyCode::kDown)}},
+  };
+  for (const DecoderCase& c : cases) {
+    SCOPED_TRACE(names(c.expected));
+    EXPECT_EQ(names(decode(c.chunks)), names(c.expected));
+  }
+}
+
+TEST(KeyDecoderTest, WaitsOnlyInsideSequence) {
+  KeyDecoder decoder;
+  decoder.feed('a');
+  EXPECT_FALSE(decoder.inSequence());
+  decoder.feed(0x1B);
+  EXPECT_TRUE(decoder.inSequence());
+  decoder.feed('[');
+  decoder.feed('3');
+  EXPECT_TRUE(decoder.inSequence());
+  decoder.feed('~');
+  EXPECT_FALSE(decoder.inSequence());
+  EXPECT_EQ(decoder.nextKey(), ch('a'));
+  EXPECT_EQ(decoder.nextKey(), k(KeyCode::kDel));
+  EXPECT_EQ(decoder.nextKey(), std::nullopt);
+}
+
+TEST(KeyDecoderTest, MapsTerminalBackspaceAndControlBytes) {
+  const DecoderCase cases[] = {
+      {{"\x7f"}, {k(KeyCode::kBackspace)}},
+      {{"\x08"}, {k(KeyCode::kBackspace)}},
+      {{"\r"}, {k(KeyCode::kEnter)}},
+      {{"\n"}, {k(KeyCode::kLineFeed)}},
+      {{"\x03"}, {k(KeyCode::kBreak)}},
+      {{"\t"}, {k(KeyCode::kTab)}},
+      {{"\x0b\x0e\x05"}, {k(KeyCode::kHome), k(KeyCode::kEnd), k(KeyCode::kCtrlEnd)}},
+      {{"\xe9"}, {ch('\xe9')}},
+  };
+  for (const DecoderCase& c : cases) {
+    SCOPED_TRACE(names(c.expected));
+    EXPECT_EQ(names(decode(c.chunks)), names(c.expected));
+  }
+}
+
+TEST(KeyOfByteTest, GivesEveryControlByteItsEditingKey) {
+  struct ByteCase {
+    unsigned char byte;
+    Key expected;
+  };
+  const ByteCase cases[] = {
+      {0x00, k(KeyCode::kUnknown)},   {0x01, ch('\x01')},
+      {0x02, k(KeyCode::kCtrlLeft)},  {0x03, k(KeyCode::kBreak)},
+      {0x04, ch('\x04')},             {0x05, k(KeyCode::kCtrlEnd)},
+      {0x06, k(KeyCode::kCtrlRight)}, {0x07, k(KeyCode::kUnknown)},
+      {0x08, k(KeyCode::kBackspace)}, {0x09, k(KeyCode::kTab)},
+      {0x0A, k(KeyCode::kLineFeed)},  {0x0B, k(KeyCode::kHome)},
+      {0x0C, k(KeyCode::kUnknown)},   {0x0D, k(KeyCode::kEnter)},
+      {0x0E, k(KeyCode::kEnd)},       {0x0F, ch('\x0f')},
+      {0x10, ch('\x10')},             {0x11, ch('\x11')},
+      {0x12, k(KeyCode::kIns)},       {0x13, ch('\x13')},
+      {0x14, k(KeyCode::kLegend)},    {0x15, k(KeyCode::kEsc)},
+      {0x16, ch('\x16')},             {0x17, ch('\x17')},
+      {0x18, ch('\x18')},             {0x19, ch('\x19')},
+      {0x1A, ch('\x1a')},             {0x1B, k(KeyCode::kEsc)},
+      {0x1C, k(KeyCode::kRight)},     {0x1D, k(KeyCode::kLeft)},
+      {0x1E, k(KeyCode::kUnknown)},   {0x1F, k(KeyCode::kUnknown)},
+      {0x20, ch(' ')},                {0x7F, ch('\x7f')},
+      {0xFF, ch('\xff')},
+  };
+  for (const ByteCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(keyName(keyOfByte(c.byte)), keyName(c.expected));
+  }
+}
+
+TEST(RedirectedKeysTest, CountsEachLineEndOnce) {
+  struct RedirectedCase {
+    std::string bytes;
+    std::vector<Key> expected;
+  };
+  const Key enter = k(KeyCode::kEnter);
+  const RedirectedCase cases[] = {
+      {"ab\r\ncd\r\n", {ch('a'), ch('b'), enter, ch('c'), ch('d'), enter}},
+      {"ab\ncd\n", {ch('a'), ch('b'), enter, ch('c'), ch('d'), enter}},
+      {"ab\rcd\r", {ch('a'), ch('b'), enter, ch('c'), ch('d'), enter}},
+      {"\r\n\r\n", {enter, enter}},
+      {"\n\n", {enter, enter}},
+      {"\r\r\n", {enter, enter}},
+      {"\n\r", {enter, enter}},
+      // Bytes are keys as typed: no Backspace for 7Fh, no sequences behind Esc.
+      {"\x7f\x1b[A", {ch('\x7f'), k(KeyCode::kEsc), ch('['), ch('A')}},
+      {"x\x08\x03", {ch('x'), k(KeyCode::kBackspace), k(KeyCode::kBreak)}},
+  };
+  for (const RedirectedCase& c : cases) {
+    SCOPED_TRACE(names(c.expected));
+    RedirectedKeys reader;
+    std::vector<Key> keys;
+    for (const char byte : c.bytes) {
+      if (const std::optional<Key> key = reader.feed(static_cast<unsigned char>(byte))) {
+        keys.push_back(*key);
+      }
+    }
+    EXPECT_EQ(names(keys), names(c.expected));
+  }
+}
+
+}  // namespace
+}  // namespace ravlin
