@@ -1,0 +1,482 @@
+#include "testing/fake_host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace ravlin {
+namespace {
+
+std::vector<std::string> splitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+std::string child(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool isUnder(const std::string& path, const std::string& directory) {
+  if (directory == "/") return true;
+  return path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+         path[directory.size()] == '/';
+}
+
+}  // namespace
+
+FakeHost::FakeHost() : capacity_(std::numeric_limits<std::size_t>::max()) {
+  addNode("/", true);
+}
+
+FakeHost::~FakeHost() = default;
+
+// ---- paths ----------------------------------------------------------------------------
+
+// Lexically normal and absolute: for the set-up helpers, which need no lookup.
+std::string FakeHost::normal(const std::string& path) const {
+  const std::string full = !path.empty() && path[0] == '/' ? path : currentDirectory_ + "/" + path;
+  std::string result = "/";
+  for (const auto& part : splitPath(full)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      result = parentOf(result);
+    } else {
+      result = child(result, part);
+    }
+  }
+  return result;
+}
+
+// Each directory on the way must exist and be a directory, as the kernel's lookup needs;
+// ".." is taken from the directory reached, so "/a/missing/../b" is ENOENT.
+FakeHost::Walk FakeHost::walk(const std::string& path) {
+  Walk result;
+  if (path.empty()) {
+    result.error = ENOENT;
+    return result;
+  }
+  const std::string full = path[0] == '/' ? path : currentDirectory_ + "/" + path;
+  const std::vector<std::string> parts = splitPath(full);
+  std::string current = "/";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto& part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      current = parentOf(current);
+      continue;
+    }
+    current = child(current, part);
+    if (i + 1 == parts.size()) break;
+    auto found = nodes_.find(current);
+    if (found == nodes_.end()) {
+      result.error = ENOENT;
+      return result;
+    }
+    if (!found->second.isDirectory) {
+      result.error = ENOTDIR;
+      return result;
+    }
+  }
+  result.path = current;
+  auto found = nodes_.find(current);
+  if (found != nodes_.end()) {
+    result.node = &found->second;
+    if (full.back() == '/' && !result.node->isDirectory) result.error = ENOTDIR;
+  }
+  return result;
+}
+
+void FakeHost::addNode(const std::string& normalPath, bool directory) {
+  Node node;
+  node.isDirectory = directory;
+  node.sequence = nextSequence_++;
+  if (!directory) node.file = std::make_shared<FileData>();
+  nodes_[normalPath] = std::move(node);
+}
+
+std::uint64_t FakeHost::deviceOf(const std::string& normalPath) const {
+  if (secondDevice_.empty()) return 1;
+  return normalPath == secondDevice_ || isUnder(normalPath, secondDevice_) ? 2 : 1;
+}
+
+std::size_t FakeHost::bytesInUse() const {
+  std::size_t total = 0;
+  for (const auto& [path, node] : nodes_) {
+    if (node.file) total += node.file->bytes.size();
+  }
+  return total;
+}
+
+bool FakeHost::faultFor(std::string_view operation, const std::string& path,
+                        const std::string& other, HostError& error) {
+  for (auto fault = faults_.begin(); fault != faults_.end(); ++fault) {
+    if (fault->operation != operation) continue;
+    if (!fault->path.empty()) {
+      const std::string wanted = normal(fault->path);
+      const bool onPath = !path.empty() && normal(path) == wanted;
+      const bool onOther = !other.empty() && normal(other) == wanted;
+      if (!onPath && !onOther) continue;
+    }
+    if (--fault->remaining > 0) continue;
+    error = fault->error;
+    faults_.erase(fault);
+    return true;
+  }
+  return false;
+}
+
+FakeHost::Handle* FakeHost::handleFor(HostHandle handle) {
+  auto found = handles_.find(handle);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
+// ---- the Host -------------------------------------------------------------------------
+
+HostError FakeHost::openHandle(const std::string& path, bool writing, HostHandle& handle) {
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  if (where.node->isDirectory) return EISDIR;
+  const HostHandle number = nextHandle_++;
+  handles_[number] = Handle{where.node->file, path, writing, 0};
+  handle = number;
+  return 0;
+}
+
+HostError FakeHost::openForReading(const std::string& path, HostHandle& handle) {
+  record("open-read " + path);
+  HostError error = 0;
+  if (faultFor("open-read", path, {}, error)) return error;
+  return openHandle(path, false, handle);
+}
+
+HostError FakeHost::openForWriting(const std::string& path, HostHandle& handle) {
+  record("open-write " + path);
+  HostError error = 0;
+  if (faultFor("open-write", path, {}, error)) return error;
+  return openHandle(path, true, handle);
+}
+
+HostError FakeHost::createFile(const std::string& path) {
+  record("create " + path);
+  HostError error = 0;
+  if (faultFor("create", path, {}, error)) return error;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) addNode(where.path, false);
+  return 0;
+}
+
+HostError FakeHost::read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  Handle* open = handleFor(handle);
+  record("read " + (open ? open->path : std::string("?")) + " " + std::to_string(size));
+  if (open == nullptr || open->writing) return EBADF;
+  HostError error = 0;
+  if (faultFor("read", open->path, {}, error)) return error;
+  const std::string& bytes = open->file->bytes;
+  if (open->position >= bytes.size()) return 0;
+  got = std::min(size, bytes.size() - open->position);
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(open->position), got, buffer);
+  open->position += got;
+  return 0;
+}
+
+HostError FakeHost::write(HostHandle handle, const char* bytes, std::size_t size,
+                          std::size_t& taken) {
+  taken = 0;
+  Handle* open = handleFor(handle);
+  record("write " + (open ? open->path : std::string("?")) + " " + std::to_string(size));
+  if (open == nullptr || !open->writing) return EBADF;
+  HostError error = 0;
+  if (faultFor("write", open->path, {}, error)) return error;
+  std::string& contents = open->file->bytes;
+  // Only bytes beyond the file's end take room on the disk.
+  const std::size_t inUse = bytesInUse();
+  const std::size_t room = capacity_ > inUse ? capacity_ - inUse : 0;
+  const std::size_t limit = contents.size() + room;  // the longest the file can grow to
+  std::size_t fits = size;
+  if (open->position + size > limit) fits = limit > open->position ? limit - open->position : 0;
+  if (fits > 0) {
+    if (contents.size() < open->position + fits) contents.resize(open->position + fits, '\0');
+    std::copy_n(bytes, fits, contents.begin() + static_cast<std::ptrdiff_t>(open->position));
+    open->position += fits;
+  }
+  taken = fits;
+  return fits < size ? ENOSPC : 0;
+}
+
+HostError FakeHost::truncate(HostHandle handle) {
+  Handle* open = handleFor(handle);
+  record("truncate " + (open ? open->path : std::string("?")));
+  if (open == nullptr) return EBADF;
+  if (!open->writing) return EINVAL;  // Linux's answer for a descriptor not open for writing
+  HostError error = 0;
+  if (faultFor("truncate", open->path, {}, error)) return error;
+  open->file->bytes.clear();  // the position stays, as ftruncate leaves it
+  return 0;
+}
+
+HostError FakeHost::sync(HostHandle handle) {
+  Handle* open = handleFor(handle);
+  record("sync " + (open ? open->path : std::string("?")));
+  if (open == nullptr) return EBADF;
+  HostError error = 0;
+  if (faultFor("sync", open->path, {}, error)) return error;
+  open->file->synced = open->file->bytes;
+  return 0;
+}
+
+HostError FakeHost::close(HostHandle handle) {
+  Handle* open = handleFor(handle);
+  record("close " + (open ? open->path : std::string("?")));
+  if (open == nullptr) return EBADF;
+  const std::string path = open->path;
+  handles_.erase(handle);
+  HostError error = 0;
+  if (faultFor("close", path, {}, error)) return error;
+  return 0;
+}
+
+HostError FakeHost::status(const std::string& path, HostFileStatus& status) {
+  record("status " + path);
+  HostError error = 0;
+  if (faultFor("status", path, {}, error)) return error;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  status.isDirectory = where.node->isDirectory;
+  status.ownerWritable = where.node->ownerWritable;
+  status.device = deviceOf(where.path);
+  return 0;
+}
+
+HostError FakeHost::listDirectory(const std::string& path,
+                                  std::vector<HostDirectoryEntry>& entries) {
+  entries.clear();
+  record("list " + path);
+  HostError error = 0;
+  if (faultFor("list", path, {}, error)) return error;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  if (!where.node->isDirectory) return ENOTDIR;
+  std::vector<std::pair<std::uint64_t, HostDirectoryEntry>> found;
+  for (const auto& [entryPath, node] : nodes_) {
+    if (entryPath != "/" && parentOf(entryPath) == where.path) {
+      found.push_back({node.sequence, {entryPath.substr(entryPath.rfind('/') + 1),
+                                       node.isDirectory}});
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& entry : found) entries.push_back(std::move(entry.second));
+  return 0;
+}
+
+HostError FakeHost::removeFile(const std::string& path) {
+  record("remove " + path);
+  HostError error = 0;
+  if (faultFor("remove", path, {}, error)) return error;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  if (where.node->isDirectory) return EISDIR;
+  nodes_.erase(where.path);  // open handles keep the bytes
+  return 0;
+}
+
+// The order of Linux's checks: the directories of both paths, the file systems, the old
+// name, then the new one.
+HostError FakeHost::renameEntry(const std::string& from, const std::string& to, bool replace) {
+  const Walk source = walk(from);
+  if (source.error) return source.error;
+  const Walk target = walk(to);
+  if (target.error) return target.error;
+  if (deviceOf(source.path) != deviceOf(target.path)) return EXDEV;
+  if (source.node == nullptr) return ENOENT;
+  const bool directory = source.node->isDirectory;
+  if (target.node != nullptr) {
+    if (!replace) return EEXIST;
+    if (source.path == target.path) return 0;
+    if (!directory && target.node->isDirectory) return EISDIR;
+    if (directory && !target.node->isDirectory) return ENOTDIR;
+    if (directory) {
+      for (const auto& [path, node] : nodes_) {
+        if (isUnder(path, target.path)) return ENOTEMPTY;
+      }
+    }
+  }
+  if (directory && (target.path == source.path || isUnder(target.path, source.path))) {
+    return EINVAL;
+  }
+  std::vector<std::pair<std::string, Node>> moved;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == source.path || (directory && isUnder(it->first, source.path))) {
+      moved.emplace_back(target.path + it->first.substr(source.path.size()),
+                         std::move(it->second));
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  nodes_.erase(target.path);
+  for (auto& [path, node] : moved) {
+    if (path == target.path) node.sequence = nextSequence_++;
+    nodes_[path] = std::move(node);
+  }
+  return 0;
+}
+
+HostError FakeHost::renameNoReplace(const std::string& from, const std::string& to) {
+  record("rename " + from + " " + to);
+  HostError error = 0;
+  if (faultFor("rename", from, to, error)) return error;
+  return renameEntry(from, to, false);
+}
+
+HostError FakeHost::renameReplacing(const std::string& from, const std::string& to) {
+  record("rename-replace " + from + " " + to);
+  HostError error = 0;
+  if (faultFor("rename-replace", from, to, error)) return error;
+  return renameEntry(from, to, true);
+}
+
+HostError FakeHost::syncDirectory(const std::string& path) {
+  record("sync-dir " + path);
+  HostError error = 0;
+  if (faultFor("sync-dir", path, {}, error)) return error;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  return where.node->isDirectory ? 0 : ENOTDIR;
+}
+
+HostError FakeHost::changeDirectory(const std::string& path) {
+  record("chdir " + path);
+  HostError error = 0;
+  if (faultFor("chdir", path, {}, error)) return error;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  if (!where.node->isDirectory) return ENOTDIR;
+  currentDirectory_ = where.path;
+  return 0;
+}
+
+HostError FakeHost::currentDirectory(std::string& path) {
+  record("getcwd");
+  HostError error = 0;
+  if (faultFor("getcwd", {}, {}, error)) return error;
+  path = currentDirectory_;
+  return 0;
+}
+
+// ---- set-up and inspection ------------------------------------------------------------
+
+void FakeHost::makeDirectory(const std::string& path) {
+  std::string current = "/";
+  for (const auto& part : splitPath(normal(path))) {
+    current = child(current, part);
+    auto found = nodes_.find(current);
+    if (found == nodes_.end()) {
+      addNode(current, true);
+    } else if (!found->second.isDirectory) {
+      throw std::logic_error("FakeHost: " + current + " is a file");
+    }
+  }
+}
+
+void FakeHost::put(const std::string& path, std::string_view bytes) {
+  const std::string where = normal(path);
+  if (where == "/") throw std::logic_error("FakeHost: cannot put a file at /");
+  makeDirectory(parentOf(where));
+  auto found = nodes_.find(where);
+  if (found == nodes_.end()) {
+    addNode(where, false);
+    found = nodes_.find(where);
+  } else if (found->second.isDirectory) {
+    throw std::logic_error("FakeHost: " + where + " is a directory");
+  }
+  found->second.ownerWritable = true;
+  found->second.file->bytes = std::string(bytes);
+  found->second.file->synced = found->second.file->bytes;
+}
+
+const FakeHost::Node& FakeHost::fileAt(const std::string& path) const {
+  auto found = nodes_.find(normal(path));
+  if (found == nodes_.end() || found->second.isDirectory) {
+    throw std::logic_error("FakeHost: no file " + path);
+  }
+  return found->second;
+}
+
+std::string FakeHost::text(const std::string& path) const { return fileAt(path).file->bytes; }
+
+std::string FakeHost::syncedText(const std::string& path) const {
+  return fileAt(path).file->synced;
+}
+
+bool FakeHost::exists(const std::string& path) const { return nodes_.count(normal(path)) > 0; }
+
+bool FakeHost::isDirectory(const std::string& path) const {
+  auto found = nodes_.find(normal(path));
+  return found != nodes_.end() && found->second.isDirectory;
+}
+
+void FakeHost::setReadOnly(const std::string& path, bool readOnly) {
+  auto found = nodes_.find(normal(path));
+  if (found == nodes_.end()) throw std::logic_error("FakeHost: no entry " + path);
+  found->second.ownerWritable = !readOnly;
+}
+
+void FakeHost::setCurrentDirectory(const std::string& path) {
+  makeDirectory(path);
+  currentDirectory_ = normal(path);
+}
+
+std::size_t FakeHost::openHandleCount() const { return handles_.size(); }
+
+std::vector<std::string> FakeHost::logOf(std::string_view operation) const {
+  std::vector<std::string> lines;
+  const std::string prefix = std::string(operation) + " ";
+  for (const auto& line : log_) {
+    if (line.compare(0, prefix.size(), prefix) == 0 || line == operation) lines.push_back(line);
+  }
+  return lines;
+}
+
+void FakeHost::failOn(std::string_view operation, int nth, HostError error,
+                      std::string_view path) {
+  faults_.push_back(Fault{std::string(operation), std::string(path), nth, error});
+}
+
+void FakeHost::setSecondDevice(const std::string& prefix) { secondDevice_ = normal(prefix); }
+
+void FakeHost::crash() {
+  record("crash");
+  handles_.clear();
+  for (auto& [path, node] : nodes_) {
+    if (node.file) node.file->bytes = node.file->synced;
+  }
+}
+
+}  // namespace ravlin

@@ -1,0 +1,171 @@
+#ifndef RAVLIN_TESTING_FAKE_HOST_H_
+#define RAVLIN_TESTING_FAKE_HOST_H_
+
+// An in-memory Host for tests: directories and files (bytes, the owner-write bit, the bytes
+// last synced), a current directory, open handles with their positions, a log of every call,
+// a fault plan, a disk capacity, a second file system under a chosen path, and a crash.
+//
+// It answers as Linux does, errno for errno: ENOENT for a missing file or a missing
+// directory on the way, ENOTDIR for a file used as a directory, EISDIR for a directory
+// opened or removed as a file, EEXIST when renameNoReplace meets an existing name, EXDEV for
+// a rename between the two file systems. Like Linux run by root it never refuses a file for
+// its permission bits: the read-only check is the callers' own.
+//
+// Paths are host paths; a relative one is taken against the current directory. An open
+// handle refers to the file itself, so it follows a rename and outlives a removal, and a
+// reader of a file being written sees exactly the bytes written so far.
+//
+// Durability: names (created, renamed, removed) are on the disk as soon as the call
+// returns; a file's bytes only when sync() was called on a handle of it. crash() throws
+// away every handle and puts every file back to the bytes of its last sync.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace ravlin {
+
+class FakeHost final : public Host {
+ public:
+  /// Only the root directory "/", which is also the current directory.
+  FakeHost();
+  ~FakeHost() override;
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
+  // The Host. Each call is logged (see log()) and first asks the fault plan.
+  HostError openForReading(const std::string& path, HostHandle& handle) override;
+  HostError openForWriting(const std::string& path, HostHandle& handle) override;
+  HostError createFile(const std::string& path) override;
+  HostError read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
+  HostError write(HostHandle handle, const char* bytes, std::size_t size,
+                  std::size_t& taken) override;
+  HostError truncate(HostHandle handle) override;
+  HostError sync(HostHandle handle) override;
+  HostError close(HostHandle handle) override;
+  HostError status(const std::string& path, HostFileStatus& status) override;
+  HostError listDirectory(const std::string& path,
+                          std::vector<HostDirectoryEntry>& entries) override;
+  HostError removeFile(const std::string& path) override;
+  HostError renameNoReplace(const std::string& from, const std::string& to) override;
+  HostError renameReplacing(const std::string& from, const std::string& to) override;
+  HostError syncDirectory(const std::string& path) override;
+  HostError changeDirectory(const std::string& path) override;
+  HostError currentDirectory(std::string& path) override;
+
+  // Setting up and looking at the disk; none of these is logged. Paths as for the Host.
+
+  /// Makes the directory and any missing directories above it.
+  void makeDirectory(const std::string& path);
+  /// Makes or overwrites a file (its directories made as needed), owner-writable and synced.
+  void put(const std::string& path, std::string_view bytes);
+  /// The file's bytes; throws std::logic_error when there is no such file.
+  std::string text(const std::string& path) const;
+  /// The file's bytes as of its last sync (what a crash would leave); throws as text().
+  std::string syncedText(const std::string& path) const;
+  /// True for a file or a directory.
+  bool exists(const std::string& path) const;
+  bool isDirectory(const std::string& path) const;
+  /// Clears (or sets again) the owner-write bit of a file or directory; throws when missing.
+  void setReadOnly(const std::string& path, bool readOnly = true);
+  /// Makes the directory (as makeDirectory) and makes it current, unlogged.
+  void setCurrentDirectory(const std::string& path);
+  /// Handles open at the moment.
+  std::size_t openHandleCount() const;
+
+  /// Every call so far, one line each: the operation's name (as in failOn), then the path
+  /// (two paths for the renames; for handle calls the path the handle was opened with),
+  /// then for read and write the byte count asked for. "open-read /lm/work/GAVO.DAT",
+  /// "write /lm/work/TEMP.BBS 512", "rename /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS".
+  const std::vector<std::string>& log() const { return log_; }
+  /// The lines of log() of one operation, in order.
+  std::vector<std::string> logOf(std::string_view operation) const;
+  void clearLog() { log_.clear(); }
+
+  /// Plans one fault: the nth call (1 = the next) from now on of `operation`, counting
+  /// only calls on `path` when one is given (either path of a rename; for handle calls
+  /// the path of the open), fails with `error` and has no effect. Operations:
+  /// "open-read", "open-write", "create", "read", "write", "truncate", "sync", "close",
+  /// "status", "list", "remove", "rename" (renameNoReplace), "rename-replace",
+  /// "sync-dir", "chdir", "getcwd". A closing that fails still frees the handle, as on
+  /// Linux.
+  void failOn(std::string_view operation, int nth, HostError error, std::string_view path = {});
+
+  /// The disk's room for file bytes (all files' lengths together); a write that does not
+  /// fit takes what fits and fails with ENOSPC. Unlimited at first.
+  void setCapacity(std::size_t totalBytes) { capacity_ = totalBytes; }
+  /// Puts the directory `prefix` and everything under it on a second file system (device
+  /// 2; the rest is device 1).
+  void setSecondDevice(const std::string& prefix);
+
+  /// The machine stops: every handle is gone and every file holds the bytes of its last
+  /// sync (a file never synced is empty). Logged as "crash".
+  void crash();
+
+ private:
+  struct FileData {
+    std::string bytes;
+    std::string synced;
+  };
+  struct Node {
+    bool isDirectory = false;
+    bool ownerWritable = true;
+    /// Order of making (a rename counts as making anew): the order of listDirectory.
+    std::uint64_t sequence = 0;
+    /// Shared with the handles open on the file.
+    std::shared_ptr<FileData> file;
+  };
+  struct Handle {
+    std::shared_ptr<FileData> file;
+    std::string path;
+    bool writing = false;
+    std::size_t position = 0;
+  };
+  struct Fault {
+    std::string operation;
+    std::string path;
+    int remaining = 1;
+    HostError error = 0;
+  };
+  /// A path looked up as Linux does: `error` is ENOENT or ENOTDIR when a directory on the
+  /// way is missing or a file; else `path` is the normal absolute path and `node` the entry
+  /// there (null when there is none).
+  struct Walk {
+    HostError error = 0;
+    std::string path;
+    Node* node = nullptr;
+  };
+
+  std::string normal(const std::string& path) const;
+  Walk walk(const std::string& path);
+  bool faultFor(std::string_view operation, const std::string& path, const std::string& other,
+                HostError& error);
+  void record(std::string line) { log_.push_back(std::move(line)); }
+  HostError openHandle(const std::string& path, bool writing, HostHandle& handle);
+  Handle* handleFor(HostHandle handle);
+  HostError renameEntry(const std::string& from, const std::string& to, bool replace);
+  std::uint64_t deviceOf(const std::string& normalPath) const;
+  std::size_t bytesInUse() const;
+  const Node& fileAt(const std::string& path) const;
+  void addNode(const std::string& normalPath, bool directory);
+
+  std::map<std::string, Node> nodes_;
+  std::map<HostHandle, Handle> handles_;
+  std::vector<Fault> faults_;
+  std::vector<std::string> log_;
+  std::string currentDirectory_ = "/";
+  std::string secondDevice_;
+  std::size_t capacity_;
+  std::uint64_t nextSequence_ = 0;
+  HostHandle nextHandle_ = 3;
+};
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_TESTING_FAKE_HOST_H_
