@@ -11,17 +11,20 @@ namespace {
 TEST(NameSetTest, HoldsExactlyTheNamesInsertedByteForByte) {
   NameSet names;
   const std::string nul("A\0B", 3);
-  for (std::string_view name : {"TEST.ZIP", "test.zip", "", "A", nul.c_str(), "LONGNAME.ZIP"}) {
+  for (std::string_view name : {"TEST.ZIP", "test.zip", "", "A", "LONGNAME.ZIP"}) {
     names.insert(name);
   }
   names.insert(nul);
   names.insert("TEST.ZIP");
-  EXPECT_EQ(7u, names.size());
+  EXPECT_EQ(6u, names.size());
   for (std::string_view name : {"TEST.ZIP", "test.zip", "", "A", "LONGNAME.ZIP"}) {
     EXPECT_TRUE(names.contains(name)) << name;
   }
   EXPECT_TRUE(names.contains(nul));
-  for (std::string_view name : {"TEST.ZI", "TEST.ZIP ", "B", "LONGNAME", "A\0"}) {
+  const std::string nulTail("A\0", 2);
+  for (std::string_view name : {std::string_view("TEST.ZI"), std::string_view("TEST.ZIP "),
+                                std::string_view("B"), std::string_view("LONGNAME"),
+                                std::string_view(nulTail)}) {
     EXPECT_FALSE(names.contains(name)) << name;
   }
 }

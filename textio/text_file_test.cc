@@ -1,0 +1,365 @@
+#include "textio/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "testing/fake_host.h"
+
+namespace ravlin {
+namespace {
+
+// Runs `body` and gives the number of the run-time error it raised, or 0.
+template <typename Body>
+int errorOf(Body&& body) {
+  try {
+    body();
+  } catch (const RunTimeError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+class TextFileTest : public testing::Test {
+ protected:
+  TextFileTest() { host_.setCurrentDirectory("/lm/work"); }
+
+  void put(const std::string& name, std::string_view bytes) { host_.put("/lm/work/" + name, bytes); }
+  std::string text(const std::string& name) const { return host_.text("/lm/work/" + name); }
+
+  FakeHost host_;
+  TextFiles files_{host_};
+};
+
+// --- Reading: one table of byte inputs against a script of reads ----------------------
+
+enum class Read { kField, kLine, kNumber, kAtEnd };
+
+struct Step {
+  Read read;
+  std::variant<std::string, float, bool, int> expected;  // int: an error number
+};
+
+struct ReadCase {
+  const char* title;
+  std::string bytes;
+  std::vector<Step> steps;
+};
+
+const std::string kBlock(TextFiles::kBlockSize, 'x');
+
+TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
+  using S = std::string;
+  const ReadCase cases[] = {
+      {"empty file", "", {{Read::kAtEnd, true}, {Read::kField, 62}, {Read::kLine, 62}}},
+      {"empty file, line", "", {{Read::kLine, 62}}},
+      {"only blanks, field", "   ", {{Read::kField, 62}}},
+      {"only blanks, line", "   ", {{Read::kLine, S("   ")}, {Read::kAtEnd, true}}},
+      {"no line end", "abc", {{Read::kLine, S("abc")}, {Read::kAtEnd, true}}},
+      {"end mark", S("abc\r\n\x1Axyz"),
+       {{Read::kLine, S("abc")}, {Read::kAtEnd, true}, {Read::kLine, 62}}},
+      {"end mark inside a line", S("ab\x1A" "cd\r\n"), {{Read::kLine, S("ab")}, {Read::kAtEnd, true}}},
+      {"lone CR", "ab\rcd\r\n", {{Read::kLine, S("ab")}, {Read::kLine, S("cd")}, {Read::kAtEnd, true}}},
+      {"LF only, line", "ab\ncd\n", {{Read::kLine, S("ab\ncd\n")}, {Read::kAtEnd, true}}},
+      {"LF only, field", "ab\ncd\n", {{Read::kField, S("abcd")}, {Read::kAtEnd, true}}},
+      {"LF CR, line", "ab\n\rcd\r\n", {{Read::kLine, S("ab\n\rcd")}, {Read::kAtEnd, true}}},
+      {"LF CR, field", "ab\n\rcd\r\n", {{Read::kField, S("abcd")}, {Read::kAtEnd, true}}},
+      {"comma then line", "a,b\r\n", {{Read::kField, S("a")}, {Read::kLine, S("b")}}},
+      {"quoted with comma", "  \"x, y\"  ,z\r\n", {{Read::kField, S("x, y")}, {Read::kField, S("z")}}},
+      {"text behind a quote", "\"abc\"def\r\n", {{Read::kField, S("abc")}, {Read::kField, S("def")}}},
+      {"quote across lines", "\"a\r\nb\"\r\nc",
+       {{Read::kField, S("a\r\nb")}, {Read::kLine, S("c")}, {Read::kAtEnd, true}}},
+      {"unclosed quote", "\"abc\r\ndef", {{Read::kField, S("abc\r\ndef")}, {Read::kAtEnd, true}}},
+      {"blanks around", "  name  \r\n", {{Read::kField, S("name")}, {Read::kAtEnd, true}}},
+      {"TABs around", "\tname\t\r\n", {{Read::kField, S("name\t")}}},
+      {"TAB before a quote", "\t\"a,b\"\r\n", {{Read::kField, S("a")}, {Read::kField, S("b\"")}}},
+      {"empty line", "\r\nx", {{Read::kField, S("")}, {Read::kLine, S("x")}}},
+      {"NUL bytes", S("a\0b\r\n\"c\0d\"", 11), {{Read::kLine, S("ab")}, {Read::kField, S("cd")}}},
+      {"NUL bytes, field", S("a\0b\r\n", 5), {{Read::kField, S("ab")}, {Read::kAtEnd, true}}},
+      {"number with blanks", " 3 \r\n", {{Read::kNumber, 3.0f}, {Read::kAtEnd, true}}},
+      {"numbers by comma", "3,4", {{Read::kNumber, 3.0f}, {Read::kNumber, 4.0f}}},
+      {"numbers by blank", "3 4", {{Read::kNumber, 3.0f}, {Read::kNumber, 4.0f}}},
+      {"number, empty line", "\r\n", {{Read::kNumber, 0.0f}, {Read::kAtEnd, true}}},
+      {"number over LF lines", "3\n4\n", {{Read::kNumber, 34.0f}}},
+      {"number then field", " 2.5 \r\nEXE\r\n", {{Read::kNumber, 2.5f}, {Read::kField, S("EXE")}}},
+      {"number overflow", "1E39\r\n", {{Read::kNumber, 6}}},
+      // Block edges: the block boundary is invisible to the reader.
+      {"CR last in block, LF first in next", kBlock.substr(1) + "\r\nnext",
+       {{Read::kLine, kBlock.substr(1)}, {Read::kLine, S("next")}}},
+      {"line of a block less one", kBlock.substr(2) + "\r\nz",
+       {{Read::kLine, kBlock.substr(2)}, {Read::kLine, S("z")}}},
+      {"line of a block and one", kBlock + "y\r\nz",
+       {{Read::kLine, kBlock + "y"}, {Read::kLine, S("z")}}},
+      {"end mark first in a block", kBlock + "\x1A" "after",
+       {{Read::kLine, kBlock}, {Read::kAtEnd, true}}},
+      {"item spanning blocks", kBlock.substr(4) + ",abcdefgh\r\n",
+       {{Read::kField, kBlock.substr(4)}, {Read::kField, S("abcdefgh")}}},
+  };
+  int round = 0;
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string name = "IN" + std::to_string(++round);
+    put(name, c.bytes);
+    files_.openTextFile(name, 2, FileMode::kReading);
+    for (const Step& step : c.steps) {
+      std::variant<std::string, float, bool, int> got;
+      const int error = errorOf([&] {
+        switch (step.read) {
+          case Read::kField: got = files_.readField(2); break;
+          case Read::kLine: got = files_.readLine(2); break;
+          case Read::kNumber: got = files_.readNumberField(2); break;
+          case Read::kAtEnd: got = files_.atEnd(2); break;
+        }
+      });
+      if (error) got = error;
+      EXPECT_EQ(step.expected, got) << "at read " << static_cast<int>(step.read);
+    }
+    files_.closeTextFile(2);
+  }
+}
+
+TEST_F(TextFileTest, ValuesReachingTheLongestLengthRaise5) {
+  const std::size_t longest = TextFiles::kLongestValue - 1;
+  put("LONG", std::string(longest, 'a') + "\r\n" + std::string(longest + 1, 'b') + "\r\n");
+  files_.openTextFile("LONG", 2, FileMode::kReading);
+  EXPECT_EQ(longest, files_.readLine(2).size());
+  EXPECT_EQ(5, errorOf([&] { files_.readLine(2); }));
+  files_.closeTextFile(2);
+  put("LONGITEM", "\"" + std::string(longest, 'q') + "\"");
+  files_.openTextFile("LONGITEM", 2, FileMode::kReading);
+  EXPECT_EQ(5, errorOf([&] { files_.readField(2); }));
+}
+
+// --- Writing ------------------------------------------------------------------------
+
+TEST_F(TextFileTest, WritesLinesUnchangedWithCrLf) {
+  files_.openTextFile("OUT", 1, FileMode::kWriting);
+  files_.writeLine(1, "");
+  files_.writeLine(1, std::string(300, 'z'));
+  files_.writeLine(1, std::string("a\x1A\tb,\"c\0", 8));
+  files_.writeNumberLine(1, 2.5f);
+  files_.writeNumberLine(1, -1.0f);
+  files_.closeTextFile(1);
+  EXPECT_EQ("\r\n" + std::string(300, 'z') + "\r\n" + std::string("a\x1A\tb,\"c\0\r\n", 10) +
+                " 2.5 \r\n-1 \r\n",
+            text("OUT"));
+}
+
+TEST_F(TextFileTest, NumberLineReadsBackAsItsPrintedForm) {
+  files_.openTextFile("NUM", 1, FileMode::kWriting);
+  for (float value : {0.0f, 3.0f, 2.5f, -12345678.0f, 1.0f / 30.0f}) files_.writeNumberLine(1, value);
+  files_.closeTextFile(1);
+  files_.openTextFile("NUM", 1, FileMode::kReading);
+  for (float expected : {0.0f, 3.0f, 2.5f, -12345680.0f, 3.333334E-02f}) {
+    EXPECT_EQ(expected, files_.readNumberField(1));
+  }
+  EXPECT_TRUE(files_.atEnd(1));
+}
+
+TEST_F(TextFileTest, ExistingFileKeepsItsBytesUntilTheFirstWriteOut) {
+  put("OLD", "old contents\r\n");
+  files_.openTextFile("OLD", 1, FileMode::kWriting);
+  files_.writeLine(1, "new");
+  EXPECT_EQ("old contents\r\n", text("OLD"));
+  files_.closeTextFile(1);
+  EXPECT_EQ("new\r\n", text("OLD"));
+
+  files_.openTextFile("OLD", 1, FileMode::kWriting);
+  files_.closeTextFile(1);
+  EXPECT_EQ("", text("OLD"));
+}
+
+TEST_F(TextFileTest, HandsBytesToTheHostABlockAtATime) {
+  files_.openTextFile("BLOCKS", 1, FileMode::kWriting);
+  files_.openTextFile("blocks", 2, FileMode::kReading);  // a reader of the same file
+  const std::string line(TextFiles::kBlockSize - 2, 'b');  // with CR LF: one whole block
+  files_.writeLine(1, line);
+  EXPECT_EQ("", text("BLOCKS")) << "a full block waits for the next byte";
+  files_.writeLine(1, "c");
+  EXPECT_EQ(line + "\r\n", text("BLOCKS"));
+  EXPECT_EQ(line, files_.readLine(2)) << "the reader sees what was written out";
+  EXPECT_TRUE(files_.atEnd(2));
+  files_.closeTextFile(1);
+  EXPECT_EQ(line + "\r\nc\r\n", text("BLOCKS"));
+  EXPECT_EQ(2u, host_.logOf("write").size());
+}
+
+// --- Refusals -----------------------------------------------------------------------
+
+TEST_F(TextFileTest, RefusesWrongNumbersAndModes) {
+  put("IN", "x\r\n");
+  files_.openTextFile("IN", 2, FileMode::kReading);
+  files_.openTextFile("OUT", 1, FileMode::kWriting);
+  struct Refusal {
+    const char* title;
+    std::function<void()> step;
+    int error;
+  };
+  const Refusal refusals[] = {
+      {"empty name", [&] { files_.openTextFile("", 3, FileMode::kReading); }, 52},
+      {"number 0", [&] { files_.openTextFile("IN", 0, FileMode::kReading); }, 52},
+      {"number 256", [&] { files_.openTextFile("IN", 256, FileMode::kReading); }, 52},
+      {"number in use", [&] { files_.openTextFile("IN", 1, FileMode::kReading); }, 55},
+      {"writing a file open for reading",
+       [&] { files_.openTextFile("C:\\LM\\WORK\\in", 3, FileMode::kWriting); }, 55},
+      {"writing a file open for writing",
+       [&] { files_.openTextFile("../work/out", 3, FileMode::kWriting); }, 55},
+      {"wildcard", [&] { files_.openTextFile("A*.BBS", 3, FileMode::kReading); }, 64},
+      {"other drive", [&] { files_.openTextFile("D:X", 3, FileMode::kReading); }, 68},
+      {"read from a free number", [&] { files_.readLine(4); }, 52},
+      {"write to a free number", [&] { files_.writeLine(4, "x"); }, 52},
+      {"atEnd of a free number", [&] { files_.atEnd(4); }, 52},
+      {"atEnd of a file written", [&] { files_.atEnd(1); }, 54},
+      {"writeLine to a file read", [&] { files_.writeLine(2, "x"); }, 54},
+      {"writeNumberLine to a file read", [&] { files_.writeNumberLine(2, 1.0f); }, 54},
+      {"readLine of a file written", [&] { files_.readLine(1); }, 62},
+      {"readField of a file written", [&] { files_.readField(1); }, 62},
+      {"readNumberField of a file written", [&] { files_.readNumberField(1); }, 62},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.title);
+    EXPECT_EQ(r.error, errorOf(r.step));
+  }
+  files_.openTextFile("OUT", 3, FileMode::kReading);  // reading a file being written is allowed
+  files_.closeTextFile(9);                            // a free number: nothing happens
+}
+
+struct HostFailure {
+  const char* title;
+  const char* operation;
+  int hostError;
+  FileMode mode;
+  int error;
+};
+
+TEST_F(TextFileTest, MapsTheHostsRefusalsAtOpen) {
+  put("THERE", "x");
+  const HostFailure failures[] = {
+      {"read: access denied", "open-read", EACCES, FileMode::kReading, 75},
+      {"read: read-only file system", "open-read", EROFS, FileMode::kReading, 70},
+      {"read: busy", "open-read", EBUSY, FileMode::kReading, 70},
+      {"read: no handle left", "open-read", EMFILE, FileMode::kReading, 67},
+      {"read: I/O error", "open-read", EIO, FileMode::kReading, 57},
+      {"read: other", "open-read", EINVAL, FileMode::kReading, 53},
+      {"write: access denied", "open-write", EACCES, FileMode::kWriting, 75},
+      {"write: read-only file system", "open-write", EROFS, FileMode::kWriting, 70},
+      {"write: no handle left", "open-write", ENFILE, FileMode::kWriting, 67},
+      {"write: other", "open-write", EINVAL, FileMode::kWriting, 67},
+  };
+  for (const HostFailure& f : failures) {
+    SCOPED_TRACE(f.title);
+    host_.failOn(f.operation, 1, f.hostError);
+    EXPECT_EQ(f.error, errorOf([&] { files_.openTextFile("THERE", 1, f.mode); }));
+    files_.closeTextFile(1);
+  }
+  EXPECT_EQ("x", text("THERE"));
+}
+
+TEST_F(TextFileTest, MissingFilesAndDirectories) {
+  EXPECT_EQ(53, errorOf([&] { files_.openTextFile("NONE", 1, FileMode::kReading); }));
+  EXPECT_EQ(76, errorOf([&] { files_.openTextFile("NODIR\\X", 1, FileMode::kReading); }));
+  EXPECT_EQ(76, errorOf([&] { files_.openTextFile("NODIR\\X", 1, FileMode::kWriting); }));
+  host_.failOn("create", 1, EACCES);
+  EXPECT_EQ(75, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
+  host_.failOn("create", 1, ENOSPC);
+  EXPECT_EQ(61, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
+  host_.failOn("create", 1, EMFILE);
+  EXPECT_EQ(67, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
+  EXPECT_FALSE(host_.exists("/lm/work/NEW"));
+
+  files_.openTextFile("new", 1, FileMode::kWriting);  // a created file keeps its case
+  files_.closeTextFile(1);
+  EXPECT_EQ("", host_.text("/lm/work/new"));
+}
+
+TEST_F(TextFileTest, ReadOnlyFilesAndDirectoriesAreNotOpenedForWriting) {
+  put("LOCKED", "keep\r\n");
+  host_.setReadOnly("/lm/work/LOCKED");
+  host_.makeDirectory("/lm/work/SUB");
+  EXPECT_EQ(75, errorOf([&] { files_.openTextFile("LOCKED", 1, FileMode::kWriting); }));
+  EXPECT_EQ(75, errorOf([&] { files_.openTextFile("SUB", 1, FileMode::kWriting); }));
+  EXPECT_EQ("keep\r\n", text("LOCKED"));
+  files_.openTextFile("LOCKED", 1, FileMode::kReading);
+  EXPECT_EQ("keep", files_.readLine(1));
+}
+
+TEST_F(TextFileTest, ShortWriteOutClosesTheFileKeepingWhatWasTakenAndRaises61) {
+  put("OTHER", "12345");
+  host_.setCapacity(5 + 700);
+  files_.openTextFile("OUT", 1, FileMode::kWriting);
+  const std::string line(TextFiles::kBlockSize - 2, 'w');
+  files_.writeLine(1, line);
+  files_.writeLine(1, line);
+  EXPECT_EQ(61, errorOf([&] { files_.writeLine(1, "more"); }));
+  EXPECT_EQ(700u, text("OUT").size());
+  EXPECT_EQ(0u, host_.openHandleCount()) << "the file was closed";
+  files_.openTextFile("OUT", 1, FileMode::kReading);  // and its number is free
+  EXPECT_EQ(line, files_.readLine(1));
+}
+
+TEST_F(TextFileTest, TransferFailuresRaiseTheirErrors) {
+  put("IN", std::string(2000, 'r'));
+  const HostFailure failures[] = {
+      {"read: I/O error", "read", EIO, FileMode::kReading, 57},
+      {"read: other", "read", EINVAL, FileMode::kReading, 75},
+      {"write: I/O error", "write", EIO, FileMode::kWriting, 57},
+      {"write: read-only file system", "write", EROFS, FileMode::kWriting, 70},
+      {"write: disk full", "write", ENOSPC, FileMode::kWriting, 61},
+      {"cut: other", "truncate", EPERM, FileMode::kWriting, 75},
+      {"close", "close", EIO, FileMode::kWriting, 57},
+  };
+  for (const HostFailure& f : failures) {
+    SCOPED_TRACE(f.title);
+    host_.failOn(f.operation, 1, f.hostError);
+    const int error = errorOf([&] {
+      if (f.mode == FileMode::kReading) {
+        files_.openTextFile("IN", 2, FileMode::kReading);
+        files_.readLine(2);
+      } else {
+        files_.openTextFile("OUT", 2, FileMode::kWriting);
+        files_.writeLine(2, "x");
+        files_.closeTextFile(2);
+      }
+    });
+    EXPECT_EQ(f.error, error);
+    files_.closeAllTextFiles();
+  }
+  EXPECT_EQ(0u, host_.openHandleCount());
+}
+
+TEST_F(TextFileTest, CloseAllAfterAFailureLeavesEveryFileWithWhatWasWrittenToIt) {
+  files_.openTextFile("ONE", 1, FileMode::kWriting);
+  files_.openTextFile("TWO", 2, FileMode::kWriting);
+  for (int i = 0; i < 100; ++i) {
+    files_.writeLine(1, "line " + std::to_string(i));
+    files_.writeLine(2, "other " + std::to_string(i));
+  }
+  EXPECT_EQ(53, errorOf([&] { files_.openTextFile("MISSING", 3, FileMode::kReading); }));
+  files_.closeAllTextFiles();
+  std::string one, two;
+  for (int i = 0; i < 100; ++i) {
+    one += "line " + std::to_string(i) + "\r\n";
+    two += "other " + std::to_string(i) + "\r\n";
+  }
+  EXPECT_EQ(one, text("ONE"));
+  EXPECT_EQ(two, text("TWO"));
+}
+
+TEST_F(TextFileTest, CloseAllStopsAtAFailedWriteOutWithTheOthersStillOpen) {
+  files_.openTextFile("ONE", 1, FileMode::kWriting);
+  files_.openTextFile("TWO", 2, FileMode::kWriting);
+  files_.writeLine(1, "one");
+  files_.writeLine(2, "two");
+  host_.failOn("write", 1, ENOSPC, "/lm/work/ONE");
+  EXPECT_EQ(61, errorOf([&] { files_.closeAllTextFiles(); }));
+  EXPECT_EQ(1u, host_.openHandleCount());
+  files_.closeAllTextFiles();
+  EXPECT_EQ("two\r\n", text("TWO"));
+  EXPECT_EQ(0u, host_.openHandleCount());
+}
+
+}  // namespace
+}  // namespace ravlin
