@@ -1,0 +1,113 @@
+// The update through the binary, on real files, with standard input and output redirected.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/binary_run.h"
+
+namespace ravlin {
+namespace {
+
+using testing_support::Board;
+using testing_support::crlf;
+
+std::string added(std::string_view name) {
+  return "Adding the file " + std::string(name) + " To the RAVLIN.BBS file!\r\n";
+}
+
+class UpdateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    board_.put("GAVO.DAT", crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"}));
+    board_.put("FILES/ALL.TXT", crlf({"header line", "NEW1.ZIP", "OLD1.ZIP", "  continued",
+                                      "9LIVES.ZIP", "NEW2.ZIP"}));
+    board_.put("WORK/RAVLIN.BBS", crlf({"*.OLD", "OLD1.ZIP", "LONGERNAME.ZIP-extra", "  indented",
+                                        "", "OLD2.ZIP"}));
+  }
+  Board board_;
+};
+
+TEST_F(UpdateTest, AddsNewEntriesFirstThenCarriesTheOldEntriesOver) {
+  const auto result = board_.run({"U"}, "typed and discarded\r\n");
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP", "OLD1.ZIP", "LONGERNAME.Z", "OLD2.ZIP"}),
+            board_.text("WORK/RAVLIN.BBS"));
+  EXPECT_EQ(added("NEW1.ZIP") + added("NEW2.ZIP") + "typed and discarded\r\n", result.output);
+  EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+}
+
+TEST_F(UpdateTest, EmptyOldListGetsEveryEntry) {
+  board_.put("WORK/RAVLIN.BBS", "");
+  const auto result = board_.run({"/u"}, "\n");
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(crlf({"*.EXE", "NEW1.ZIP", "OLD1.ZIP", "NEW2.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  EXPECT_EQ(added("NEW1.ZIP") + added("OLD1.ZIP") + added("NEW2.ZIP") + "\r\n", result.output);
+}
+
+TEST_F(UpdateTest, AnItemOfAnotherLineCountsAsListed) {
+  board_.put("WORK/RAVLIN.BBS", crlf({"OLD1.ZIP,NEW1.ZIP", "\"NEW2.ZIP\""}));
+  EXPECT_EQ(0, board_.run({"U"}, "\r\n").status);
+  EXPECT_EQ(crlf({"*.EXE", "OLD1.ZIP,NEW"}), board_.text("WORK/RAVLIN.BBS"));
+}
+
+TEST_F(UpdateTest, NamesOfAnyLengthAreFoundOnTheNextRun) {
+  board_.put("FILES/ALL.TXT",
+             crlf({"header", "LONGNAME.ZIP  long", "A.ZIP        short", "TEST.ZIP      eight"}));
+  ASSERT_EQ(0, board_.run({"W"}).status);
+  const std::string built = board_.text("WORK/RAVLIN.BBS");
+  EXPECT_EQ(crlf({"*.EXE", "LONGNAME.ZIP", "A.ZIP       ", "TEST.ZIP    "}), built);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto result = board_.run({"U"}, "\r\n");
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("\r\n", result.output) << "nothing added";
+    EXPECT_EQ(built, board_.text("WORK/RAVLIN.BBS"));
+  }
+}
+
+TEST_F(UpdateTest, FailuresLeaveTheOldListWhole) {
+  const std::string oldList = board_.text("WORK/RAVLIN.BBS");
+  struct Case {
+    const char* title;
+    std::function<void()> arrange;
+    std::string input;
+    int status;
+    std::string temp;  // what TEMP.BBS holds afterwards, "" when it must not exist
+  };
+  const Case cases[] = {
+      {"input ends at the pause", [] {}, "", 62, crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP"})},
+      {"read-only old list",
+       [&] {
+         std::filesystem::permissions(board_.root() / "WORK/RAVLIN.BBS",
+                                      std::filesystem::perms::owner_write,
+                                      std::filesystem::perm_options::remove);
+       },
+       "\r\n", 75,
+       crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP", "OLD1.ZIP", "LONGERNAME.Z", "OLD2.ZIP"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    c.arrange();
+    const auto result = board_.run({"U"}, c.input);
+    EXPECT_EQ(c.status, result.status);
+    EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+    EXPECT_EQ(c.temp, board_.text("WORK/TEMP.BBS"));
+  }
+}
+
+TEST_F(UpdateTest, MissingOldListIs53AtTheFirstEntry) {
+  std::filesystem::remove(board_.root() / "WORK/RAVLIN.BBS");
+  const auto result = board_.run({"U"}, "\r\n");
+  EXPECT_EQ(53, result.status);
+  EXPECT_TRUE(std::regex_match(
+      result.output,
+      std::regex("\r\nFile not found in module QUARVELT at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << result.output;
+  EXPECT_FALSE(board_.exists("WORK/RAVLIN.BBS"));
+  EXPECT_EQ(crlf({"*.EXE"}), board_.text("WORK/TEMP.BBS"));
+}
+
+}  // namespace
+}  // namespace ravlin
