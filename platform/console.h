@@ -34,9 +34,10 @@ class Console {
 
   /// Reads one byte of standard input, waiting at most `timeoutMs` milliseconds (a
   /// negative value waits for ever). Flushes output first. Gives the byte (0-255),
-  /// kEndOfInput or kTimedOut.
+  /// kEndOfInput or kTimedOut. An interrupt that is held (one that came before or during
+  /// the wait) is taken and given as the byte 03h, the Ctrl-C key of raw mode.
   virtual int readByte(int timeoutMs) = 0;
-  /// Throws away every byte typed ahead on a terminal.
+  /// Throws away every byte typed ahead on a terminal, and an interrupt that is held.
   virtual void discardTypeAhead() = 0;
 
   /// Raw mode on the input terminal: bytes one at a time, no echo, no signals from keys.
@@ -46,6 +47,12 @@ class Console {
 
   /// True once when an interrupt (SIGINT) came since the last call.
   virtual bool takeInterrupt() = 0;
+
+  /// True when the output terminal shows UTF-8 (the locale's character set).
+  virtual bool outputIsUtf8() const { return false; }
+  /// The bytes that give the output terminal back (scroll region, cursor); they are
+  /// written when a signal ends the program. Empty when nothing needs giving back.
+  virtual void setRestoreSequence(std::string_view bytes) { static_cast<void>(bytes); }
 };
 
 }  // namespace ravlin

@@ -1,0 +1,196 @@
+#include "textio/screen.h"
+
+#include <algorithm>
+
+namespace ravlin {
+namespace {
+
+constexpr unsigned char kBell = 0x07;
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kHome = 0x0B;
+constexpr unsigned char kClear = 0x0C;
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kCursorRight = 0x1C;
+constexpr unsigned char kCursorLeft = 0x1D;
+constexpr unsigned char kCursorUp = 0x1E;
+constexpr unsigned char kCursorDown = 0x1F;
+
+}  // namespace
+
+Screen::Screen(int columns, int lines)
+    : columns_(std::max(columns, 1)),
+      lines_(std::max(lines, 2)),
+      rows_(static_cast<std::size_t>(lines_), std::string(static_cast<std::size_t>(columns_), ' ')) {}
+
+void Screen::setCursor(int line, int column) {
+  line_ = std::clamp(line, 1, windowLastLine());
+  column_ = std::clamp(column, 1, columns_ + 1);
+}
+
+void Screen::startAt(int line, int column) {
+  scrollAtFirstOutput_ = line >= lines_;
+  setCursor(line, column);
+}
+
+void Screen::write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  beginOutput();
+  for (char byte : bytes) applyByte(static_cast<unsigned char>(byte));
+}
+
+void Screen::writeGlyphs(std::string_view bytes) {
+  if (bytes.empty()) return;
+  beginOutput();
+  for (char byte : bytes) putGlyph(static_cast<unsigned char>(byte));
+}
+
+void Screen::lineEnd() {
+  beginOutput();
+  if (line_ >= windowLastLine()) {
+    scrollWindow();
+    line_ = windowLastLine();
+  } else {
+    ++line_;
+  }
+  column_ = 1;
+}
+
+void Screen::fitItem(std::size_t length) {
+  if (column_ == 1) return;
+  const int left = pendingWrap() ? 0 : columns_ - column_ + 1;
+  if (length > static_cast<std::size_t>(left)) lineEnd();
+}
+
+void Screen::clear() {
+  scrollAtFirstOutput_ = false;
+  for (std::string& row : rows_) row.assign(static_cast<std::size_t>(columns_), ' ');
+  line_ = 1;
+  column_ = 1;
+  if (recording_) {
+    // Whatever was drawn before is blanked anyway.
+    changes_.clear();
+    changes_.push_back(ScreenChange{ScreenChange::Kind::kClear, 0, 0, {}, 0});
+  }
+}
+
+void Screen::setLastLine(std::string_view text) {
+  std::string& row = rows_.back();
+  row.assign(static_cast<std::size_t>(columns_), ' ');
+  row.replace(0, std::min(text.size(), row.size()), text.substr(0, row.size()));
+  if (recording_) changes_.push_back(ScreenChange{ScreenChange::Kind::kText, lines_, 1, row, 0});
+}
+
+std::string Screen::row(int line) const {
+  return rows_[static_cast<std::size_t>(std::clamp(line, 1, lines_) - 1)];
+}
+
+void Screen::setRecording(bool on) {
+  recording_ = on;
+  if (!on) changes_.clear();
+}
+
+std::vector<ScreenChange> Screen::takeChanges() {
+  std::vector<ScreenChange> taken;
+  taken.swap(changes_);
+  return taken;
+}
+
+void Screen::beginOutput() {
+  if (!scrollAtFirstOutput_) return;
+  scrollAtFirstOutput_ = false;
+  scrollWindow();
+}
+
+void Screen::applyByte(unsigned char byte) {
+  switch (byte) {
+    case kBell:
+      ++bells_;
+      recordCount(ScreenChange::Kind::kBell);
+      return;
+    case kTab:
+      // At least one blank; the stop after the last column is the line's end.
+      do {
+        putGlyph(' ');
+      } while (!pendingWrap() && (column_ - 1) % kTabWidth != 0);
+      return;
+    case kLineFeed:
+    case kCarriageReturn:
+      lineEnd();
+      return;
+    case kHome:
+      line_ = 1;
+      column_ = 1;
+      return;
+    case kClear:
+      clear();
+      return;
+    case kCursorRight:
+      if (column_ < columns_) {
+        ++column_;
+      } else if (line_ < windowLastLine()) {
+        ++line_;
+        column_ = 1;
+      }
+      return;
+    case kCursorLeft:
+      if (column_ > 1) {
+        --column_;
+      } else if (line_ > 1) {
+        --line_;
+        column_ = columns_;
+      }
+      return;
+    case kCursorUp:
+      if (line_ > 1) --line_;
+      return;
+    case kCursorDown:
+      if (line_ < windowLastLine()) ++line_;
+      return;
+    default:
+      putGlyph(byte);
+      return;
+  }
+}
+
+void Screen::putGlyph(unsigned char byte) {
+  if (pendingWrap()) lineEnd();
+  rows_[static_cast<std::size_t>(line_ - 1)][static_cast<std::size_t>(column_ - 1)] =
+      static_cast<char>(byte);
+  if (recording_) recordText(line_, column_, byte);
+  ++column_;
+}
+
+void Screen::scrollWindow() {
+  // Rotating the rows moves string handles, not their bytes, so a long run of scrolling
+  // output costs little per line.
+  const auto windowEnd = rows_.begin() + windowLastLine();
+  std::rotate(rows_.begin(), rows_.begin() + 1, windowEnd);
+  (windowEnd - 1)->assign(static_cast<std::size_t>(columns_), ' ');
+  ++scrolls_;
+  recordCount(ScreenChange::Kind::kScroll);
+}
+
+void Screen::recordText(int line, int column, unsigned char byte) {
+  if (!changes_.empty()) {
+    ScreenChange& last = changes_.back();
+    if (last.kind == ScreenChange::Kind::kText && last.line == line &&
+        last.column + static_cast<int>(last.text.size()) == column) {
+      last.text.push_back(static_cast<char>(byte));
+      return;
+    }
+  }
+  changes_.push_back(
+      ScreenChange{ScreenChange::Kind::kText, line, column, std::string(1, static_cast<char>(byte)), 0});
+}
+
+void Screen::recordCount(ScreenChange::Kind kind) {
+  if (!recording_) return;
+  if (!changes_.empty() && changes_.back().kind == kind) {
+    ++changes_.back().count;
+    return;
+  }
+  changes_.push_back(ScreenChange{kind, 0, 0, {}, 1});
+}
+
+}  // namespace ravlin

@@ -1,0 +1,117 @@
+#ifndef RAVLIN_TEXTIO_SCREEN_H_
+#define RAVLIN_TEXTIO_SCREEN_H_
+
+// The screen model: the PC text screen as the program sees it, apart from any terminal.
+// Columns and lines are counted from 1. The text window is every line but the last; output
+// and its scrolling stay inside it, and the last line only changes when the whole screen
+// is cleared or when the function-key legend is put there. Every cell holds one byte, shown
+// as that byte's glyph; the attribute is always 07h.
+//
+// The cursor stands one column past the last after a character went into the last column
+// (pending wrap) until the next character or line end. write() applies the character rule
+// to every byte (bell, TAB, line ends, cursor keys 0Bh and 1Ch to 1Fh, 0Ch clear);
+// writeGlyphs() shows every byte as its glyph, as line entry draws its entry.
+//
+// With recording on, the screen keeps an ordered list of its changes (texts, window
+// scrolls, clears, bells), merged where they follow each other, so that a renderer can
+// draw them on a terminal without comparing screens.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravlin {
+
+struct ScreenChange {
+  enum class Kind : std::uint8_t {
+    kText,    // `text` shown from (`line`, `column`) on, all on that line
+    kScroll,  // the text window scrolled up by `count` lines
+    kClear,   // the whole screen blanked, the last line included
+    kBell,    // the bell sounded `count` times
+  };
+  Kind kind = Kind::kText;
+  int line = 0;
+  int column = 0;
+  std::string text;
+  int count = 0;
+
+  friend bool operator==(const ScreenChange&, const ScreenChange&) = default;
+};
+
+class Screen {
+ public:
+  static constexpr unsigned char kAttribute = 0x07;
+  static constexpr int kTabWidth = 8;
+
+  /// A blank screen with the cursor at line 1, column 1. At least 1 column and 2 lines.
+  Screen(int columns, int lines);
+
+  int columns() const { return columns_; }
+  int lines() const { return lines_; }
+  /// The text window's last line: lines() - 1.
+  int windowLastLine() const { return lines_ - 1; }
+
+  /// The cursor. In pending wrap the column is columns() + 1.
+  int line() const { return line_; }
+  int column() const { return column_; }
+  bool pendingWrap() const { return column_ > columns_; }
+  /// Puts the cursor in the text window (line 1 to windowLastLine(), column 1 to
+  /// columns() + 1); values outside are taken to the nearest edge.
+  void setCursor(int line, int column);
+  /// Where the terminal's cursor stood when the program started. A cursor on the last
+  /// line (outside the window) starts on the line above, and the window scrolls up by one
+  /// line at the first output, so the text above it stays in view.
+  void startAt(int line, int column);
+
+  /// Each byte by the character rule.
+  void write(std::string_view bytes);
+  /// Each byte shown as its glyph, control bytes included (line entry's drawing).
+  void writeGlyphs(std::string_view bytes);
+  /// Column 1 of the next line; on the window's last line the window scrolls up instead.
+  void lineEnd();
+  /// The item fit rule: when the cursor is not in column 1 and an item of `length`
+  /// characters is longer than the columns left (none in pending wrap), a line end.
+  void fitItem(std::size_t length);
+  /// Blanks the whole screen, the last line included; cursor to line 1, column 1.
+  void clear();
+  /// Shows `text` as glyphs on the last line, blanks after it, cut at the last column
+  /// (the function-key legend; an empty text takes it away). The cursor does not move.
+  void setLastLine(std::string_view text);
+
+  /// The bytes of a line, columns() of them.
+  std::string row(int line) const;
+  /// How often the bell sounded, and how many lines the window scrolled, since the start.
+  long bellCount() const { return bells_; }
+  long scrollCount() const { return scrolls_; }
+
+  /// Turns the list of changes on or off (off at first; turning it off empties it).
+  void setRecording(bool on);
+  /// The changes since the list was last taken, in order.
+  const std::vector<ScreenChange>& changes() const { return changes_; }
+  std::vector<ScreenChange> takeChanges();
+
+ private:
+  void beginOutput();
+  void applyByte(unsigned char byte);
+  void putGlyph(unsigned char byte);
+  void scrollWindow();
+  void recordText(int line, int column, unsigned char byte);
+  void recordCount(ScreenChange::Kind kind);
+
+  int columns_;
+  int lines_;
+  std::vector<std::string> rows_;  // rows_[0] is line 1
+  int line_ = 1;
+  int column_ = 1;
+  bool scrollAtFirstOutput_ = false;
+  long bells_ = 0;
+  long scrolls_ = 0;
+  bool recording_ = false;
+  std::vector<ScreenChange> changes_;
+};
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_TEXTIO_SCREEN_H_
