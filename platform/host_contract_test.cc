@@ -1,0 +1,315 @@
+// One set of expectations for every Host: the POSIX host on a fresh directory of the real
+// file system and the in-memory FakeHost must answer alike, errno for errno.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+#include "platform/host_names.h"
+#include "runtime/file_operations.h"
+#include "testing/fake_host.h"
+#include "textio/text_file.h"
+
+namespace ravlin {
+namespace {
+
+// What a test needs besides the Host: an empty directory of its own, and the two set-up
+// steps the Host does not offer.
+class HostHarness {
+ public:
+  virtual ~HostHarness() = default;
+  virtual Host& host() = 0;
+  virtual std::string root() const = 0;
+  virtual void makeDirectory(const std::string& path) = 0;
+  virtual void makeReadOnly(const std::string& path) = 0;
+  virtual bool runsAsRoot() const = 0;
+};
+
+class PosixHarness final : public HostHarness {
+ public:
+  PosixHarness() : host_(makePosixHost()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ravlin-host-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::filesystem::filesystem_error(
+          "mkdtemp", std::error_code(errno, std::generic_category()));
+    }
+    root_ = std::filesystem::canonical(pattern).string();
+  }
+  ~PosixHarness() override { std::filesystem::remove_all(root_); }
+  Host& host() override { return *host_; }
+  std::string root() const override { return root_; }
+  void makeDirectory(const std::string& path) override {
+    std::filesystem::create_directories(path);
+  }
+  void makeReadOnly(const std::string& path) override { ::chmod(path.c_str(), 0444); }
+  bool runsAsRoot() const override { return ::geteuid() == 0; }
+
+ private:
+  std::unique_ptr<Host> host_;
+  std::string root_;
+};
+
+class FakeHarness final : public HostHarness {
+ public:
+  FakeHarness() { host_.makeDirectory(root()); }
+  Host& host() override { return host_; }
+  std::string root() const override { return "/contract"; }
+  void makeDirectory(const std::string& path) override { host_.makeDirectory(path); }
+  void makeReadOnly(const std::string& path) override { host_.setReadOnly(path); }
+  bool runsAsRoot() const override { return true; }
+
+ private:
+  FakeHost host_;
+};
+
+enum class HostKind { kPosix, kFake };
+
+template <typename Step>
+int errorOf(Step step) {
+  try {
+    step();
+  } catch (const RunTimeError& raised) {
+    return raised.number();
+  }
+  return 0;
+}
+
+class HostContractTest : public ::testing::TestWithParam<HostKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == HostKind::kPosix) {
+      harness_ = std::make_unique<PosixHarness>();
+    } else {
+      harness_ = std::make_unique<FakeHarness>();
+    }
+  }
+
+  Host& host() { return harness_->host(); }
+  std::string path(const std::string& name) const { return harness_->root() + "/" + name; }
+
+  // Writes a whole file through the Host, as a text file's open, write-out and close do.
+  void put(const std::string& name, const std::string& bytes) {
+    ASSERT_EQ(host().createFile(path(name)), 0);
+    HostHandle handle = -1;
+    ASSERT_EQ(host().openForWriting(path(name), handle), 0);
+    ASSERT_EQ(host().truncate(handle), 0);
+    std::size_t taken = 0;
+    ASSERT_EQ(host().write(handle, bytes.data(), bytes.size(), taken), 0);
+    ASSERT_EQ(taken, bytes.size());
+    ASSERT_EQ(host().close(handle), 0);
+  }
+
+  // The whole file read through the Host; "<errno N>" when it cannot be opened.
+  std::string text(const std::string& name) {
+    HostHandle handle = -1;
+    if (HostError e = host().openForReading(path(name), handle)) {
+      return "<errno " + std::to_string(e) + ">";
+    }
+    std::string bytes;
+    char block[7];  // small, so that a file takes several reads
+    for (;;) {
+      std::size_t got = 0;
+      EXPECT_EQ(host().read(handle, block, sizeof block, got), 0);
+      if (got == 0) break;
+      bytes.append(block, got);
+    }
+    EXPECT_EQ(host().close(handle), 0);
+    return bytes;
+  }
+
+  std::unique_ptr<HostHarness> harness_;
+};
+
+TEST_P(HostContractTest, MissingFileIsEnoent) {
+  put("file", "x");
+  HostHandle handle = -1;
+  HostFileStatus status;
+  std::vector<HostDirectoryEntry> entries;
+  EXPECT_EQ(host().openForReading(path("missing"), handle), ENOENT);
+  EXPECT_EQ(host().openForWriting(path("missing"), handle), ENOENT);
+  EXPECT_EQ(host().status(path("missing"), status), ENOENT);
+  EXPECT_EQ(host().removeFile(path("missing")), ENOENT);
+  EXPECT_EQ(host().renameNoReplace(path("missing"), path("other")), ENOENT);
+  EXPECT_EQ(host().listDirectory(path("missing"), entries), ENOENT);
+  EXPECT_EQ(host().changeDirectory(path("missing")), ENOENT);
+  // A directory missing on the way is ENOENT too; a file on the way is ENOTDIR.
+  EXPECT_EQ(host().openForReading(path("nodir/x"), handle), ENOENT);
+  EXPECT_EQ(host().createFile(path("nodir/x")), ENOENT);
+  EXPECT_EQ(host().openForReading(path("file/x"), handle), ENOTDIR);
+  EXPECT_EQ(host().createFile(path("file/x")), ENOTDIR);
+  EXPECT_EQ(text("missing"), "<errno " + std::to_string(ENOENT) + ">");
+}
+
+TEST_P(HostContractTest, OpensForWritingWithoutCreatingOrCutting) {
+  HostHandle handle = -1;
+  ASSERT_EQ(host().openForWriting(path("new"), handle), ENOENT);
+  HostFileStatus status;
+  EXPECT_EQ(host().status(path("new"), status), ENOENT);
+
+  put("old", "abcdef");
+  ASSERT_EQ(host().createFile(path("old")), 0);
+  EXPECT_EQ(text("old"), "abcdef");
+  ASSERT_EQ(host().openForWriting(path("old"), handle), 0);
+  std::size_t taken = 0;
+  ASSERT_EQ(host().write(handle, "XY", 2, taken), 0);
+  ASSERT_EQ(host().close(handle), 0);
+  EXPECT_EQ(text("old"), "XYcdef");
+}
+
+TEST_P(HostContractTest, RefusesDirectoryAsFile) {
+  harness_->makeDirectory(path("dir"));
+  HostHandle handle = -1;
+  EXPECT_EQ(host().openForReading(path("dir"), handle), EISDIR);
+  EXPECT_EQ(host().openForWriting(path("dir"), handle), EISDIR);
+  EXPECT_EQ(host().removeFile(path("dir")), EISDIR);
+  put("file", "x");
+  EXPECT_EQ(host().syncDirectory(path("dir")), 0);
+  EXPECT_EQ(host().syncDirectory(path("file")), ENOTDIR);
+}
+
+TEST_P(HostContractTest, RenameOntoExistingNameFailsWithEexist) {
+  put("a.bbs", "old list");
+  put("b.bbs", "new list");
+  EXPECT_EQ(host().renameNoReplace(path("a.bbs"), path("b.bbs")), EEXIST);
+  EXPECT_EQ(text("a.bbs"), "old list");
+  EXPECT_EQ(text("b.bbs"), "new list");
+}
+
+TEST_P(HostContractTest, RenameNoReplaceMovesToFreeName) {
+  harness_->makeDirectory(path("sub"));
+  put("a.bbs", "list");
+  ASSERT_EQ(host().renameNoReplace(path("a.bbs"), path("sub/c.bbs")), 0);
+  EXPECT_EQ(text("sub/c.bbs"), "list");
+  HostFileStatus status;
+  EXPECT_EQ(host().status(path("a.bbs"), status), ENOENT);
+}
+
+TEST_P(HostContractTest, RenameReplacingTakesPlaceOfExistingFile) {
+  put("TEMP.BBS", "new list");
+  put("RAVLIN.BBS", "old list");
+  ASSERT_EQ(host().renameReplacing(path("TEMP.BBS"), path("RAVLIN.BBS")), 0);
+  EXPECT_EQ(text("RAVLIN.BBS"), "new list");
+  HostFileStatus status;
+  EXPECT_EQ(host().status(path("TEMP.BBS"), status), ENOENT);
+  EXPECT_EQ(host().renameReplacing(path("TEMP.BBS"), path("RAVLIN.BBS")), ENOENT);
+}
+
+TEST_P(HostContractTest, ListsEntriesWithoutDotEntries) {
+  put("one.txt", "1");
+  put(".hidden", "h");
+  harness_->makeDirectory(path("sub"));
+  std::vector<HostDirectoryEntry> entries;
+  ASSERT_EQ(host().listDirectory(harness_->root(), entries), 0);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, ".hidden");
+  EXPECT_FALSE(entries[0].isDirectory);
+  EXPECT_EQ(entries[1].name, "one.txt");
+  EXPECT_FALSE(entries[1].isDirectory);
+  EXPECT_EQ(entries[2].name, "sub");
+  EXPECT_TRUE(entries[2].isDirectory);
+}
+
+TEST_P(HostContractTest, ReaderOfFileBeingWrittenSeesOnlyWhatWasWritten) {
+  ASSERT_EQ(host().createFile(path("TEMP.BBS")), 0);
+  HostHandle writer = -1;
+  HostHandle reader = -1;
+  ASSERT_EQ(host().openForWriting(path("TEMP.BBS"), writer), 0);
+  ASSERT_EQ(host().openForReading(path("TEMP.BBS"), reader), 0);
+  char buffer[16];
+  std::size_t got = 99;
+  std::size_t taken = 0;
+  ASSERT_EQ(host().read(reader, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(got, 0u);
+  ASSERT_EQ(host().write(writer, "abc", 3, taken), 0);
+  ASSERT_EQ(host().read(reader, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "abc");
+  ASSERT_EQ(host().write(writer, "de", 2, taken), 0);
+  ASSERT_EQ(host().read(reader, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "de");
+  EXPECT_EQ(host().close(reader), 0);
+  EXPECT_EQ(host().close(writer), 0);
+}
+
+TEST_P(HostContractTest, StatusTellsOwnerWriteBitAndDevice) {
+  put("a", "x");
+  put("b", "x");
+  HostFileStatus a;
+  HostFileStatus b;
+  ASSERT_EQ(host().status(path("a"), a), 0);
+  EXPECT_TRUE(a.ownerWritable);
+  EXPECT_FALSE(a.isDirectory);
+  harness_->makeReadOnly(path("b"));
+  ASSERT_EQ(host().status(path("b"), b), 0);
+  EXPECT_FALSE(b.ownerWritable);
+  EXPECT_EQ(a.device, b.device);
+}
+
+TEST_P(HostContractTest, LeavesReadOnlyCheckToCallers) {
+  if (!harness_->runsAsRoot()) GTEST_SKIP() << "only root passes the permission check";
+  put("ro", "old");
+  harness_->makeReadOnly(path("ro"));
+  HostHandle handle = -1;
+  ASSERT_EQ(host().openForWriting(path("ro"), handle), 0);
+  EXPECT_EQ(host().close(handle), 0);
+  EXPECT_EQ(host().removeFile(path("ro")), 0);
+}
+
+TEST_P(HostContractTest, ResolvesNameWithoutRegardToCase) {
+  harness_->makeDirectory(path("files"));
+  put("files/ALLFILES.TXT", "list");
+  std::string dosRoot = "C:" + harness_->root();
+  std::replace(dosRoot.begin(), dosRoot.end(), '/', '\\');
+  const ResolvedName resolved =
+      resolveName(host(), dosRoot + "\\FILES\\allfiles.txt", NameUse::kOpen);
+  EXPECT_EQ(resolved.hostPath, path("files/ALLFILES.TXT"));
+  EXPECT_TRUE(resolved.directoryExists);
+  EXPECT_FALSE(resolveName(host(), dosRoot + "\\NOPE\\allfiles.txt", NameUse::kOpen)
+                   .directoryExists);
+}
+
+TEST_P(HostContractTest, DeletesOrdinaryFilesMatchingPattern) {
+  for (const char* name : {"a.bbs", "B.BBS", "c.txt", ".hidden.bbs", "x.bbs.txt", "bbs"}) {
+    put(name, "x");
+  }
+  harness_->makeDirectory(path("d.bbs"));
+  TextFiles files(host());
+  deleteFiles(host(), files, harness_->root() + "\\*.BBS");
+  HostFileStatus status;
+  EXPECT_EQ(host().status(path("a.bbs"), status), ENOENT);
+  EXPECT_EQ(host().status(path("B.BBS"), status), ENOENT);
+  for (const char* kept : {"c.txt", ".hidden.bbs", "x.bbs.txt", "bbs", "d.bbs"}) {
+    SCOPED_TRACE(kept);
+    EXPECT_EQ(host().status(path(kept), status), 0);
+  }
+  EXPECT_EQ(errorOf([&] { deleteFiles(host(), files, harness_->root() + "/*.BBS"); }), 53);
+}
+
+TEST_P(HostContractTest, DeleteOfReadOnlyFileFailsWith75) {
+  put("RAVLIN.BBS", "list");
+  harness_->makeReadOnly(path("RAVLIN.BBS"));
+  TextFiles files(host());
+  EXPECT_EQ(errorOf([&] { deleteFiles(host(), files, path("ravlin.bbs")); }), 75);
+  EXPECT_EQ(text("RAVLIN.BBS"), "list");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostContractTest,
+                         ::testing::Values(HostKind::kPosix, HostKind::kFake),
+                         [](const ::testing::TestParamInfo<HostKind>& kind) {
+                           return kind.param == HostKind::kPosix ? "Posix" : "Fake";
+                         });
+
+}  // namespace
+}  // namespace ravlin
