@@ -305,6 +305,107 @@ TEST_P(HostContractTest, DeleteOfReadOnlyFileFailsWith75) {
   EXPECT_EQ(text("RAVLIN.BBS"), "list");
 }
 
+// What only the fake host does: its log, fault plan, full disk, second file system and crash.
+class FakeHostTest : public ::testing::Test {
+ protected:
+  FakeHostTest() { host_.makeDirectory("/lm/work"); }
+
+  HostHandle openForWriting(const std::string& path) {
+    HostHandle handle = -1;
+    EXPECT_EQ(host_.createFile(path), 0);
+    EXPECT_EQ(host_.openForWriting(path, handle), 0);
+    return handle;
+  }
+
+  FakeHost host_;
+};
+
+TEST_F(FakeHostTest, LogsEachCallWithPathAndCount) {
+  const HostHandle handle = openForWriting("/lm/work/TEMP.BBS");
+  std::size_t taken = 0;
+  ASSERT_EQ(host_.write(handle, std::string(512, 'x').data(), 512, taken), 0);
+  ASSERT_EQ(host_.close(handle), 0);
+  ASSERT_EQ(host_.renameNoReplace("/lm/work/TEMP.BBS", "/lm/work/RAVLIN.BBS"), 0);
+  const std::vector<std::string> expected = {
+      "create /lm/work/TEMP.BBS", "open-write /lm/work/TEMP.BBS",
+      "write /lm/work/TEMP.BBS 512", "close /lm/work/TEMP.BBS",
+      "rename /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS"};
+  EXPECT_EQ(host_.log(), expected);
+  EXPECT_EQ(host_.logOf("write"), std::vector<std::string>{"write /lm/work/TEMP.BBS 512"});
+  EXPECT_EQ(host_.openHandleCount(), 0u);
+}
+
+TEST_F(FakeHostTest, FailsNthCallOnChosenPathOnce) {
+  host_.put("/lm/work/A", "a");
+  host_.put("/lm/work/B", "b");
+  host_.failOn("open-read", 2, EIO, "/lm/work/B");
+  HostHandle handle = -1;
+  EXPECT_EQ(host_.openForReading("/lm/work/B", handle), 0);
+  EXPECT_EQ(host_.openForReading("/lm/work/A", handle), 0);  // another path: not counted
+  EXPECT_EQ(host_.openForReading("/lm/work/B", handle), EIO);
+  EXPECT_EQ(host_.openForReading("/lm/work/B", handle), 0);
+  host_.failOn("remove", 1, EPERM);
+  EXPECT_EQ(host_.removeFile("/lm/work/A"), EPERM);
+  EXPECT_TRUE(host_.exists("/lm/work/A"));
+}
+
+TEST_F(FakeHostTest, FullDiskTakesWhatFits) {
+  host_.put("/lm/work/OLD", "1234");
+  host_.setCapacity(10);
+  const HostHandle handle = openForWriting("/lm/work/NEW");
+  std::size_t taken = 0;
+  EXPECT_EQ(host_.write(handle, "abcdefgh", 8, taken), ENOSPC);
+  EXPECT_EQ(taken, 6u);
+  EXPECT_EQ(host_.write(handle, "z", 1, taken), ENOSPC);
+  EXPECT_EQ(taken, 0u);
+  EXPECT_EQ(host_.close(handle), 0);
+  EXPECT_EQ(host_.text("/lm/work/NEW"), "abcdef");
+}
+
+TEST_F(FakeHostTest, RenameBetweenFileSystemsIsExdev) {
+  host_.put("/lm/work/TEMP.BBS", "list");
+  host_.makeDirectory("/mnt/usb");
+  host_.setSecondDevice("/mnt");
+  EXPECT_EQ(host_.renameNoReplace("/lm/work/TEMP.BBS", "/mnt/usb/TEMP.BBS"), EXDEV);
+  EXPECT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/mnt/TEMP.BBS"), EXDEV);
+  HostFileStatus work;
+  HostFileStatus usb;
+  ASSERT_EQ(host_.status("/lm/work/TEMP.BBS", work), 0);
+  ASSERT_EQ(host_.status("/mnt/usb", usb), 0);
+  EXPECT_NE(work.device, usb.device);
+}
+
+TEST_F(FakeHostTest, CrashKeepsOnlySyncedBytesAndFinishedRenames) {
+  host_.put("/lm/work/RAVLIN.BBS", "old list");
+  const HostHandle synced = openForWriting("/lm/work/TEMP.BBS");
+  std::size_t taken = 0;
+  ASSERT_EQ(host_.write(synced, "new list", 8, taken), 0);
+  ASSERT_EQ(host_.sync(synced), 0);
+  ASSERT_EQ(host_.write(synced, " and more", 9, taken), 0);
+  ASSERT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/lm/work/RAVLIN.BBS"), 0);
+  const HostHandle unsynced = openForWriting("/lm/work/OTHER");
+  ASSERT_EQ(host_.write(unsynced, "lost", 4, taken), 0);
+  host_.crash();
+  EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "new list");
+  EXPECT_FALSE(host_.exists("/lm/work/TEMP.BBS"));
+  EXPECT_EQ(host_.text("/lm/work/OTHER"), "");
+  EXPECT_EQ(host_.openHandleCount(), 0u);
+  EXPECT_EQ(host_.close(synced), EBADF);
+}
+
+TEST_F(FakeHostTest, OpenHandleFollowsRenameAndOutlivesRemoval) {
+  host_.put("/lm/work/A", "abc");
+  HostHandle handle = -1;
+  ASSERT_EQ(host_.openForReading("/lm/work/A", handle), 0);
+  ASSERT_EQ(host_.renameNoReplace("/lm/work/A", "/lm/work/B"), 0);
+  ASSERT_EQ(host_.removeFile("/lm/work/B"), 0);
+  char buffer[8];
+  std::size_t got = 0;
+  ASSERT_EQ(host_.read(handle, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "abc");
+  EXPECT_EQ(host_.close(handle), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, HostContractTest,
                          ::testing::Values(HostKind::kPosix, HostKind::kFake),
                          [](const ::testing::TestParamInfo<HostKind>& kind) {
