@@ -6,7 +6,11 @@
 // xterm sequences, or written as plain bytes (line ends CR LF) when standard output is
 // not a terminal. The error report and the key prompt use writeDirect, which bypasses
 // the item fit rule.
+//
+// Line entry draws on screen() directly; those changes reach the terminal at the next call
+// of showCursor, flush or any print operation.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -17,6 +21,8 @@ class Screen;
 
 class Display {
  public:
+  enum class CursorShape : std::uint8_t { kUnderline, kBlock };
+
   /// On a terminal: takes the window size (80 x 25 when unknown) and asks the terminal
   /// where its cursor stands; the screen is not cleared.
   explicit Display(Console& console);
@@ -40,7 +46,14 @@ class Display {
   /// A line end.
   void lineEnd();
 
-  /// Hands everything drawn so far to the console.
+  /// Shows the cursor where the screen's cursor stands, in the shape of line entry's mode
+  /// (an underline in overwrite mode, a block in insert mode), while a key is awaited.
+  /// Draws every change made through screen() first. Nothing on redirected output.
+  void showCursor(CursorShape shape);
+  /// Hides the cursor again (it is hidden at all other times).
+  void hideCursor();
+
+  /// Draws every change made through screen() and hands all output to the console.
   void flush();
   /// Gives the terminal back as it was found: modes, cursor visibility, scroll region.
   /// Safe to call more than once.

@@ -91,6 +91,8 @@ class Screen {
   /// The changes since the list was last taken, in order.
   const std::vector<ScreenChange>& changes() const { return changes_; }
   std::vector<ScreenChange> takeChanges();
+  /// Empties the list (keeping its room, for a renderer that reads changes() in place).
+  void clearChanges() { changes_.clear(); }
 
  private:
   void beginOutput();

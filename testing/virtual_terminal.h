@@ -1,0 +1,53 @@
+#ifndef RAVLIN_TESTING_VIRTUAL_TERMINAL_H_
+#define RAVLIN_TESTING_VIRTUAL_TERMINAL_H_
+
+// A terminal in memory (libvterm, xterm-like, UTF-8) for tests: it takes the bytes a
+// program writes to its terminal, and gives back what the screen shows (rows as UTF-8,
+// the cursor, its visibility and shape, bells) and the bytes the terminal itself sends
+// (the answer to a cursor position question).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravlin {
+
+class VirtualTerminal {
+ public:
+  enum class CursorShape { kBlock, kUnderline, kBar };
+
+  VirtualTerminal(int columns, int lines);
+  ~VirtualTerminal();
+  VirtualTerminal(const VirtualTerminal&) = delete;
+  VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+  /// Bytes written to the terminal.
+  void feed(std::string_view bytes);
+  /// The bytes that the terminal sent back since the last call.
+  std::string takeAnswers();
+
+  int columns() const;
+  int lines() const;
+  /// A line's text (from 1), UTF-8, without trailing blanks.
+  std::string row(int line) const;
+  std::vector<std::string> rows() const;
+  /// Every row, each ended by a newline: for failure messages.
+  std::string text() const;
+
+  /// The cursor, counted from 1.
+  int cursorLine() const;
+  int cursorColumn() const;
+  bool cursorVisible() const;
+  CursorShape cursorShape() const;
+  bool cursorBlinking() const;
+  int bells() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_TESTING_VIRTUAL_TERMINAL_H_

@@ -1,0 +1,349 @@
+#include "textio/display.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_console.h"
+#include "testing/virtual_terminal.h"
+#include "textio/screen.h"
+
+namespace ravlin {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Standard output that is not a terminal.
+
+class DisplayRedirectedTest : public ::testing::Test {
+ protected:
+  DisplayRedirectedTest() { console_.setTerminal(true, false); }
+
+  FakeConsole console_;
+};
+
+TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
+  struct Case {
+    const char* name;
+    void (*run)(Display&);
+    std::string output;
+  };
+  static const std::string kEighty(80, 'x');
+  const std::vector<Case> cases = {
+      {"printText then printNumberLine",
+       [](Display& d) {
+         d.printText("EXTENSION ");
+         d.printNumberLine(1);
+       },
+       "EXTENSION  1 \r\n"},
+      {"an empty printLine is a line end only", [](Display& d) { d.printLine(""); }, "\r\n"},
+      {"a line end byte in a text is CR LF", [](Display& d) { d.printLine("a\nb\rc"); },
+       "a\r\nb\r\nc\r\n"},
+      {"other bytes go as they are",
+       [](Display& d) { d.printText("\x82\x01\t\x07\x0c\xdb"); }, "\x82\x01\t\x07\x0c\xdb"},
+      {"ten characters at column 75 start a new line",
+       [](Display& d) {
+         d.printText(std::string(74, 'a'));
+         d.printText("0123456789");
+       },
+       std::string(74, 'a') + "\r\n0123456789"},
+      {"an item that just fits stays on the line",
+       [](Display& d) {
+         d.printText(std::string(70, 'a'));
+         d.printText("0123456789");
+       },
+       std::string(70, 'a') + "0123456789"},
+      {"after 80 characters no column is left",
+       [](Display& d) {
+         d.printText(kEighty);
+         d.printText("y");
+       },
+       kEighty + "\r\ny"},
+      {"an 80-character printLine makes one line end",
+       [](Display& d) {
+         d.printLine(kEighty);
+         d.printLine("next");
+       },
+       kEighty + "\r\nnext\r\n"},
+      {"a TAB counts to the next tab column",
+       [](Display& d) {
+         d.printText(std::string(66, 'a') + "\t");  // to column 73: 8 columns left
+         d.printText("01234567");
+         d.printText("z");
+       },
+       std::string(66, 'a') + "\t01234567\r\nz"},
+      {"writeDirect has no item fit rule",
+       [](Display& d) {
+         d.printText(std::string(74, 'a'));
+         d.writeDirect("0123456789");
+         d.lineEnd();
+       },
+       std::string(74, 'a') + "0123456789\r\n"},
+      {"clearScreen writes nothing", [](Display& d) {
+         d.printText("ab");
+         d.clearScreen();
+         d.printText("cd");
+       },
+       "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsole console;
+    console.setTerminal(true, false);
+    {
+      Display display(console);
+      c.run(display);
+      display.flush();
+      EXPECT_EQ(console.flushedLength(), console.output().size());
+    }
+    EXPECT_EQ(console.output(), c.output);
+  }
+}
+
+TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
+  console_.addInput("\x1b[3;4R");
+  {
+    Display display(console_);
+    display.printLine("A");
+    display.showCursor(Display::CursorShape::kBlock);
+    display.hideCursor();
+    display.restoreTerminal();
+  }
+  EXPECT_EQ(console_.output(), "A\r\n");
+  EXPECT_EQ(console_.rawModeEntries(), 0);
+  EXPECT_EQ(console_.inputLeft(), 6u) << "no cursor position read";
+}
+
+TEST_F(DisplayRedirectedTest, KeepsTheScreenModelOf80By25) {
+  console_.setWindowSize(132, 50);
+  Display display(console_);
+  display.printText("ab");
+  EXPECT_EQ(display.screen().columns(), 80);
+  EXPECT_EQ(display.screen().lines(), 25);
+  EXPECT_EQ(display.screen().column(), 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// A terminal: the output is shown on a virtual terminal, which also answers the cursor
+// position question.
+
+class DisplayTerminalTest : public ::testing::Test {
+ protected:
+  // `earlier`: what the terminal shows before the program starts.
+  void start(int columns, int lines, std::string_view earlier = {}, bool answers = true) {
+    terminal_ = std::make_unique<VirtualTerminal>(columns, lines);
+    terminal_->feed(earlier);
+    if (answers) {
+      terminal_->feed("\x1b[6n");
+      console_.addInput(terminal_->takeAnswers());
+    }
+    console_.setWindowSize(columns, lines);
+    console_.setUtf8(true);
+    display_ = std::make_unique<Display>(console_);
+  }
+
+  // Shows everything written so far on the virtual terminal.
+  VirtualTerminal& shown() {
+    display_->flush();
+    terminal_->feed(std::string_view(console_.output()).substr(shownLength_));
+    shownLength_ = console_.output().size();
+    terminal_->takeAnswers();
+    return *terminal_;
+  }
+
+  std::vector<std::string> rows(std::vector<std::string> expected) {
+    expected.resize(static_cast<std::size_t>(terminal_->lines()));
+    return expected;
+  }
+
+  FakeConsole console_;
+  std::unique_ptr<VirtualTerminal> terminal_;
+  std::unique_ptr<Display> display_;
+  std::size_t shownLength_ = 0;
+};
+
+TEST_F(DisplayTerminalTest, StartsWhereTheCursorStandsWithoutClearing) {
+  start(80, 25, "$ ravlin W\r\n");
+  display_->printLine("Adding A.ZIP");
+  EXPECT_EQ(shown().rows(), rows({"$ ravlin W", "Adding A.ZIP"})) << terminal_->text();
+  EXPECT_FALSE(terminal_->cursorVisible());
+  EXPECT_EQ(console_.rawModeEntries(), 1);
+  EXPECT_FALSE(console_.inRawMode());
+}
+
+TEST_F(DisplayTerminalTest, StartOnTheLastLineScrollsTheWindowOnly) {
+  start(10, 5, "a\r\nb\r\nc\r\nd\r\ne");
+  EXPECT_EQ(shown().rows(), rows({"a", "b", "c", "d", "e"})) << "nothing before output";
+  display_->printLine("X");
+  EXPECT_EQ(shown().rows(), rows({"c", "d", " X", "", "e"})) << terminal_->text();
+}
+
+TEST_F(DisplayTerminalTest, ScrollingLeavesTheLastLineUntouched) {
+  start(10, 4);
+  display_->screen().setLastLine("F1 F2");
+  for (const char* text : {"A", "B", "C", "D"}) display_->printLine(text);
+  EXPECT_EQ(shown().rows(), rows({"C", "D", "", "F1 F2"})) << terminal_->text();
+}
+
+TEST_F(DisplayTerminalTest, FullLinesAndPendingWrapAsOnThePcScreen) {
+  start(10, 4);
+  display_->printLine("0123456789");
+  display_->printLine("A");
+  display_->printText("abcdefghij");  // fills the window's last line
+  display_->printText("X");           // no column left: a line end, which scrolls
+  EXPECT_EQ(shown().rows(), rows({"A", "abcdefghij", "X"})) << terminal_->text();
+}
+
+TEST_F(DisplayTerminalTest, ShowsCodePage437GlyphsAsUtf8) {
+  start(20, 4);
+  display_->printText(std::string("\x01\x82\xdb\x08\x7f\xe1\x00|", 8));
+  EXPECT_EQ(shown().row(1), "\u263a\u00e9\u2588\u25d8\u2302\u00df |");
+}
+
+TEST_F(DisplayTerminalTest, WithoutUtf8ShowsBytesAndHidesControls) {
+  console_.addInput("\x1b[1;1R");
+  console_.setUtf8(false);
+  Display plain(console_);
+  plain.printText("\x01\x9b\xdb" "A");  // 9Bh would be CSI on an 8-bit terminal
+  plain.flush();
+  const std::string& out = console_.output();
+  EXPECT_NE(out.find("??\xdb" "A"), std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_EQ(out.find('\x01'), std::string::npos) << ::testing::PrintToString(out);
+}
+
+TEST_F(DisplayTerminalTest, CursorShownOnlyWhileLineEntryWaits) {
+  start(10, 4);
+  display_->printText("ab");
+  EXPECT_FALSE(shown().cursorVisible());
+  display_->showCursor(Display::CursorShape::kUnderline);
+  EXPECT_TRUE(shown().cursorVisible());
+  EXPECT_EQ(terminal_->cursorShape(), VirtualTerminal::CursorShape::kUnderline);
+  EXPECT_EQ(terminal_->cursorLine(), 1);
+  EXPECT_EQ(terminal_->cursorColumn(), 3);
+  display_->showCursor(Display::CursorShape::kBlock);
+  EXPECT_EQ(shown().cursorShape(), VirtualTerminal::CursorShape::kBlock);
+  display_->hideCursor();
+  EXPECT_FALSE(shown().cursorVisible());
+}
+
+TEST_F(DisplayTerminalTest, DrawsWhatLineEntryPutOnTheScreen) {
+  start(10, 4);
+  Screen& screen = display_->screen();
+  screen.setCursor(2, 5);
+  screen.writeGlyphs("\x0d\x09z");
+  screen.setCursor(2, 6);
+  display_->showCursor(Display::CursorShape::kUnderline);
+  EXPECT_EQ(shown().rows(), rows({"", "    \u266a\u25cbz"})) << terminal_->text();
+  EXPECT_EQ(terminal_->cursorLine(), 2);
+  EXPECT_EQ(terminal_->cursorColumn(), 6);
+}
+
+TEST_F(DisplayTerminalTest, CursorInPendingWrapShowsOnTheLastColumn) {
+  start(10, 4);
+  display_->printText("0123456789");
+  display_->showCursor(Display::CursorShape::kBlock);
+  EXPECT_EQ(shown().cursorLine(), 1);
+  EXPECT_EQ(terminal_->cursorColumn(), 10);
+}
+
+TEST_F(DisplayTerminalTest, ClearScreenBlanksEverything) {
+  start(10, 4, "a\r\nb\r\nc\r\nd");
+  display_->screen().setLastLine("F1");
+  display_->clearScreen();
+  display_->printLine("");
+  display_->printLine("");
+  display_->restoreTerminal();
+  EXPECT_EQ(shown().rows(), rows({})) << terminal_->text();
+  EXPECT_EQ(terminal_->cursorLine(), 3);
+  EXPECT_EQ(terminal_->cursorColumn(), 1);
+}
+
+TEST_F(DisplayTerminalTest, BellSounds) {
+  start(10, 4);
+  display_->writeDirect("\a");
+  display_->writeDirect("a\ab");
+  EXPECT_EQ(shown().bells(), 2);
+  EXPECT_EQ(terminal_->row(1), "ab");
+}
+
+TEST_F(DisplayTerminalTest, RestoreGivesTheTerminalBack) {
+  start(10, 4);
+  display_->printLine("A");
+  display_->showCursor(Display::CursorShape::kUnderline);
+  EXPECT_FALSE(console_.restoreSequence().empty()) << "a signal would need it";
+  display_->restoreTerminal();
+  EXPECT_TRUE(shown().cursorVisible());
+  EXPECT_EQ(terminal_->cursorShape(), VirtualTerminal::CursorShape::kBlock);
+  EXPECT_EQ(terminal_->cursorLine(), 2) << "the shell goes on behind the output";
+  EXPECT_EQ(terminal_->cursorColumn(), 1);
+  EXPECT_TRUE(console_.restoreSequence().empty());
+  // With the scroll region gone, a line feed on the last line scrolls the whole screen.
+  terminal_->feed("\x1b[4;1HL\n");
+  EXPECT_EQ(terminal_->rows(), rows({"", "", "L"})) << terminal_->text();
+
+  const std::size_t length = console_.output().size();
+  display_->restoreTerminal();
+  EXPECT_EQ(console_.output().size(), length) << "a second restore writes nothing";
+  EXPECT_FALSE(console_.inRawMode());
+}
+
+TEST_F(DisplayTerminalTest, RestoreSequenceForSignalsGivesTheTerminalBack) {
+  start(10, 4);
+  display_->printLine("A");
+  display_->showCursor(Display::CursorShape::kBlock);
+  shown();
+  terminal_->feed(console_.restoreSequence());
+  EXPECT_TRUE(terminal_->cursorVisible());
+  terminal_->feed("\x1b[4;1HL\n");
+  EXPECT_EQ(terminal_->rows(), rows({"", "", "L"})) << terminal_->text();
+}
+
+TEST_F(DisplayTerminalTest, RunWithoutOutputWritesNothingButTheQuestion) {
+  start(10, 4, "$ x\r\n");
+  display_->restoreTerminal();
+  EXPECT_EQ(console_.output(), "\x1b[6n");
+}
+
+TEST_F(DisplayTerminalTest, NoAnswerStartsAboveTheLastLine) {
+  start(10, 5, "", /*answers=*/false);
+  EXPECT_EQ(console_.output(), "\x1b[6n");
+  EXPECT_EQ(display_->screen().line(), 4);
+  EXPECT_EQ(display_->screen().column(), 1);
+  EXPECT_EQ(console_.rawModeEntries(), 1);
+  EXPECT_FALSE(console_.inRawMode());
+}
+
+TEST_F(DisplayTerminalTest, UnknownWindowSizeIs80By25) {
+  console_.clearWindowSize();
+  console_.addInput("\x1b[1;1R");
+  Display display(console_);
+  EXPECT_EQ(display.screen().columns(), 80);
+  EXPECT_EQ(display.screen().lines(), 25);
+}
+
+TEST_F(DisplayTerminalTest, InputNotATerminalAsksNoQuestion) {
+  console_.setTerminal(false, true);
+  Display display(console_);
+  EXPECT_EQ(console_.output(), "");
+  EXPECT_EQ(console_.rawModeEntries(), 0);
+}
+
+TEST_F(DisplayTerminalTest, LongRunsOfLinesStreamWithoutCursorMoves) {
+  start(80, 25);
+  const std::string line = "Adding the file FILE0001.ZIP To the RAVLIN.BBS file!";
+  constexpr int kLines = 5000;
+  for (int i = 0; i < kLines; ++i) {
+    display_->printText("Adding the file ");
+    display_->printText("FILE0001.ZIP");
+    display_->printLine(" To the RAVLIN.BBS file!");
+  }
+  // Each line is its text and CR LF once the window has filled; a little more before.
+  EXPECT_LT(console_.output().size(), kLines * (line.size() + 2) + 2000);
+  std::vector<std::string> expected(23, line);
+  expected.push_back("");
+  EXPECT_EQ(shown().rows(), rows(expected));
+}
+
+}  // namespace
+}  // namespace ravlin
