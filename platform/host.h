@@ -43,7 +43,8 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  /// Opens an existing file for reading only.
+  /// Opens an existing file for reading only; a directory is refused with EISDIR, as DOS
+  /// refuses to open one.
   virtual HostError openForReading(const std::string& path, HostHandle& handle) = 0;
   /// Opens an existing file for writing only, neither creating nor cutting it.
   virtual HostError openForWriting(const std::string& path, HostHandle& handle) = 0;
