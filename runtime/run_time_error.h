@@ -9,14 +9,40 @@
 // it shows); the program's own logic never tests for an error.
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace ravlin {
 
 /// The call site of a service step, taken by a defaulted last parameter so that the place
 /// in the error report is that of the call in the program's own code.
+#if defined(__cpp_lib_source_location)
 using CallSite = std::source_location;
+#else
+// clang++ with a standard library whose source_location it cannot build: the same
+// interface on the location builtins.
+class CallSite {
+ public:
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    std::uint_least32_t line = __builtin_LINE(),
+                                    std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+    return CallSite(file, line, column);
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr std::uint_least32_t line() const noexcept { return line_; }
+  constexpr std::uint_least32_t column() const noexcept { return column_; }
+
+ private:
+  constexpr CallSite(const char* file, std::uint_least32_t line, std::uint_least32_t column)
+      : file_(file), line_(line), column_(column) {}
+  const char* file_;
+  std::uint_least32_t line_;
+  std::uint_least32_t column_;
+};
+#endif
 
 /// Where the failing step was called from: a fixed code segment for the build and an
 /// offset that is stable for each call site.
