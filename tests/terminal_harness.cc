@@ -1,0 +1,229 @@
+#include "tests/terminal_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace ravlin::testing_support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long typed keys are given to take effect before type() returns.
+constexpr int kTypeSettleMs = 50;
+// The step of every wait: the longest the harness sleeps without looking at the screen.
+constexpr int kPollStepMs = 20;
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, kPollStepMs);
+        continue;
+      }
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+int msLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
+int decodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+std::vector<std::string> TerminalHarness::defaultEnvironment() {
+  return {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+}
+
+TerminalHarness::TerminalHarness(int columns, int lines)
+    : terminal_(columns, lines), columns_(columns), lines_(lines) {}
+
+TerminalHarness::~TerminalHarness() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  if (slave_ >= 0) ::close(slave_);
+  if (master_ >= 0) ::close(master_);
+}
+
+void TerminalHarness::show(std::string_view bytes) {
+  terminal_.feed(bytes);
+  terminal_.takeAnswers();  // the probes' own questions are not the program's business
+}
+
+void TerminalHarness::start(const std::vector<std::string>& arguments,
+                            const std::string& directory,
+                            const std::vector<std::string>& environment) {
+  startProgram(RAVLIN_BINARY, arguments, directory, environment);
+}
+
+void TerminalHarness::startProgram(const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& directory,
+                                   const std::vector<std::string>& environment) {
+  launch(
+      [&] {
+        if (::chdir(directory.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& argument : arguments) {
+          argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+      },
+      environment);
+}
+
+void TerminalHarness::startFunction(const std::function<int()>& body,
+                                    const std::vector<std::string>& environment) {
+  launch(
+      [&] {
+        int status = 126;
+        try {
+          status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+      },
+      environment);
+}
+
+void TerminalHarness::launch(const std::function<void()>& inChild,
+                             const std::vector<std::string>& environment) {
+  if (pid_ > 0 || master_ >= 0) throw std::logic_error("one program per harness");
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(lines_);
+  const pid_t pid = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+  if (pid == 0) {
+    // The program finds the signals as a shell leaves them for a foreground job.
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::clearenv();
+    for (const std::string& entry : environment) ::putenv(::strdup(entry.c_str()));
+    inChild();
+    ::_exit(127);
+  }
+  pid_ = pid;
+  slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+void TerminalHarness::pump(int waitMs) {
+  if (master_ < 0) return;
+  char buffer[64 * 1024];
+  int wait = waitMs;
+  for (;;) {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, wait) <= 0) return;
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) return;
+    terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    const std::string answers = terminal_.takeAnswers();
+    if (answering_ && !answers.empty()) writeAll(master_, answers);
+    wait = 0;
+  }
+}
+
+void TerminalHarness::type(std::string_view keys) {
+  if (master_ < 0) return;
+  writeAll(master_, keys);
+  pump(kTypeSettleMs);
+}
+
+bool TerminalHarness::waitForText(std::string_view text, int timeoutMs) {
+  return waitUntil(
+      [text](const VirtualTerminal& terminal) {
+        for (int line = 1; line <= terminal.lines(); ++line) {
+          if (terminal.row(line).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+bool TerminalHarness::waitUntil(const std::function<bool(const VirtualTerminal&)>& condition,
+                                int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    pump(0);
+    if (condition(terminal_)) return true;
+    if (pid_ > 0) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        // It ended: what it wrote is all there is.
+        pid_ = -1;
+        status_ = decodeStatus(status);
+        pump(0);
+        return condition(terminal_);
+      }
+    }
+    const int left = msLeft(deadline);
+    if (left == 0) return false;
+    pump(std::min(left, kPollStepMs));
+  }
+}
+
+void TerminalHarness::sendSignal(int number) {
+  if (pid_ > 0) ::kill(pid_, number);
+}
+
+int TerminalHarness::waitForExit(int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (pid_ > 0) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      status_ = decodeStatus(status);
+      break;
+    }
+    const int left = msLeft(deadline);
+    if (left == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+      status_ = -1;
+      break;
+    }
+    pump(std::min(left, kPollStepMs));
+  }
+  pump(0);
+  return status_;
+}
+
+termios TerminalHarness::modes() const {
+  termios modes{};
+  if (slave_ >= 0) ::tcgetattr(slave_, &modes);
+  return modes;
+}
+
+}  // namespace ravlin::testing_support

@@ -1,0 +1,97 @@
+#ifndef RAVLIN_TESTS_TERMINAL_HARNESS_H_
+#define RAVLIN_TESTS_TERMINAL_HARNESS_H_
+
+// Runs a program on a pseudo-terminal of a given size, for end-to-end tests of what the
+// sysop sees. Everything the program writes goes into a virtual terminal (libvterm, xterm
+// like, UTF-8), which also answers the program's questions (the cursor position) through
+// the terminal. The test types keys, waits for texts to appear, and reads the screen's
+// rows, the cursor and its visibility, the terminal's modes and the exit status.
+//
+// The program is the built ravlin binary, any other binary, or a function run in the
+// child process (to drive the console and display units on a real terminal).
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/virtual_terminal.h"
+
+namespace ravlin::testing_support {
+
+class TerminalHarness {
+ public:
+  static constexpr int kDefaultWaitMs = 5000;
+
+  /// TERM=xterm-256color, LANG=C.UTF-8 and a PATH.
+  static std::vector<std::string> defaultEnvironment();
+
+  explicit TerminalHarness(int columns = 80, int lines = 25);
+  /// Kills the program if it is still running.
+  ~TerminalHarness();
+  TerminalHarness(const TerminalHarness&) = delete;
+  TerminalHarness& operator=(const TerminalHarness&) = delete;
+
+  /// Bytes shown on the terminal as if written by someone else: the screen before the
+  /// program starts (earlier lines, the cursor's place), or probes afterwards.
+  void show(std::string_view bytes);
+  /// Whether the terminal answers the program's questions (on at first).
+  void setAnswering(bool on) { answering_ = on; }
+
+  /// Runs ravlin with `arguments` in `directory`.
+  void start(const std::vector<std::string>& arguments, const std::string& directory,
+             const std::vector<std::string>& environment = defaultEnvironment());
+  /// Runs `program` (a path) with `arguments`.
+  void startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& directory,
+                    const std::vector<std::string>& environment = defaultEnvironment());
+  /// Runs `body` in the child process on the terminal, with `environment`; its result is
+  /// the exit status.
+  void startFunction(const std::function<int()>& body,
+                     const std::vector<std::string>& environment = defaultEnvironment());
+
+  /// Types keys (bytes as the terminal sends them) and takes what the program writes
+  /// for a moment.
+  void type(std::string_view keys);
+  /// Waits until `text` stands somewhere on the screen; false when the time runs out.
+  bool waitForText(std::string_view text, int timeoutMs = kDefaultWaitMs);
+  /// Waits until `condition` holds for the terminal.
+  bool waitUntil(const std::function<bool(const VirtualTerminal&)>& condition,
+                 int timeoutMs = kDefaultWaitMs);
+  /// Sends a signal to the program.
+  void sendSignal(int number);
+  /// Waits for the program's end and takes all it wrote: the exit status, 128 + the
+  /// signal's number when a signal ended it, -1 when it did not end in time (it is then
+  /// killed).
+  int waitForExit(int timeoutMs = kDefaultWaitMs);
+  bool running() const { return pid_ > 0; }
+
+  const VirtualTerminal& terminal() const { return terminal_; }
+  std::string row(int line) const { return terminal_.row(line); }
+  std::vector<std::string> rows() const { return terminal_.rows(); }
+  /// The screen as text, for failure messages.
+  std::string screenText() const { return terminal_.text(); }
+  /// The terminal's line modes (echo, canonical input, ...) as they stand now.
+  termios modes() const;
+
+ private:
+  void launch(const std::function<void()>& inChild, const std::vector<std::string>& environment);
+  /// Takes what the program wrote, waiting up to `waitMs` for the first bytes.
+  void pump(int waitMs);
+
+  VirtualTerminal terminal_;
+  int columns_;
+  int lines_;
+  bool answering_ = true;
+  int master_ = -1;
+  int slave_ = -1;  // held open so the terminal and its modes outlive the program
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace ravlin::testing_support
+
+#endif  // RAVLIN_TESTS_TERMINAL_HARNESS_H_
