@@ -158,10 +158,11 @@ void KeyDecoder::feed(unsigned char byte) {
         state_ = State::kCsi;
       } else if (byte == 'O') {
         state_ = State::kSs3;
-      } else if (byte == kEscByte) {
-        // Esc typed twice: the first is a key of its own.
+      } else if (byte < 0x20 || byte == kDelByte) {
+        // Esc and a control key typed fast (Esc twice, Esc and Enter, Esc and Ctrl-C): no
+        // terminal sends them as one key, so both count.
         emit(Key::of(KeyCode::kEsc));
-        state_ = State::kEscape;
+        feed(byte);
       } else {
         // Alt with a key.
         emit(Key::of(KeyCode::kUnknown));

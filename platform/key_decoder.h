@@ -101,11 +101,16 @@ class KeyDecoder {
 };
 
 /// Keys from standard input that is not a terminal: each byte is a key by keyOfByte, but
-/// CR and LF both end the entry, and an LF directly after a CR is swallowed (also when the
-/// CR ended the previous entry, so one object serves the whole run's input).
+/// CR and LF both end the entry, and an LF directly after a CR is swallowed, also when
+/// the CR ended the previous entry (the caller carries afterCarriageReturn() over).
 class RedirectedKeys {
  public:
+  /// `afterCarriageReturn`: the last byte read before (by an earlier entry) was a CR.
+  explicit RedirectedKeys(bool afterCarriageReturn = false)
+      : afterCarriageReturn_(afterCarriageReturn) {}
+
   std::optional<Key> feed(unsigned char byte);
+  bool afterCarriageReturn() const { return afterCarriageReturn_; }
 
  private:
   bool afterCarriageReturn_ = false;

@@ -127,6 +127,9 @@ TEST(KeyDecoderTest, TellsLoneEscFromSequenceByTimeout) {
       {{"\x1b", "a"}, {k(KeyCode::kEsc), ch('a')}},
       {{"\x1b", "[A"}, {k(KeyCode::kEsc), ch('['), ch('A')}},
       {{"\x1b\x1b[A"}, {k(KeyCode::kEsc), k(KeyCode::kUp)}},
+      {{"\x1b\r"}, {k(KeyCode::kEsc), k(KeyCode::kEnter)}},
+      {{"\x1b\x03"}, {k(KeyCode::kEsc), k(KeyCode::kBreak)}},
+      {{"\x1b\x7f"}, {k(KeyCode::kEsc), k(KeyCode::kBackspace)}},
       // A sequence cut short by the wait sounds the bell; what follows is read afresh.
       {{"\x1b[", "A"}, {k(KeyCode::kUnknown), ch('A')}},
       {{"\x1b[1;5", "C"}, {k(KeyCode::kUnknown), ch('C')}},
@@ -234,6 +237,18 @@ TEST(RedirectedKeysTest, CountsEachLineEndOnce) {
     }
     EXPECT_EQ(names(keys), names(c.expected));
   }
+}
+
+TEST(RedirectedKeysTest, SwallowsLineFeedOfCarriageReturnCarriedOver) {
+  RedirectedKeys afterCr(true);
+  EXPECT_EQ(afterCr.feed('\n'), std::nullopt);
+  EXPECT_EQ(afterCr.feed('\n'), Key::of(KeyCode::kEnter));
+  RedirectedKeys fresh;
+  EXPECT_EQ(fresh.feed('\n'), Key::of(KeyCode::kEnter));
+  EXPECT_EQ(fresh.feed('\r'), Key::of(KeyCode::kEnter));
+  EXPECT_TRUE(fresh.afterCarriageReturn());
+  EXPECT_EQ(fresh.feed('a'), Key::character('a'));
+  EXPECT_FALSE(fresh.afterCarriageReturn());
 }
 
 }  // namespace

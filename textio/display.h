@@ -62,9 +62,14 @@ class Display {
   Screen& screen();
   Console& console();
 
+  /// Kept by the keyboard dialogue from one line entry to the next: the last byte that
+  /// redirected standard input gave was a CR, so an LF that comes first belongs to it.
+  bool& inputAfterCarriageReturn() { return inputAfterCarriageReturn_; }
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  bool inputAfterCarriageReturn_ = false;
 };
 
 }  // namespace ravlin

@@ -1,0 +1,318 @@
+#include "textio/keyboard_dialogue.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_console.h"
+#include "textio/display.h"
+#include "textio/screen.h"
+
+namespace ravlin {
+namespace {
+
+// Standard input and output redirected: answers come from a file, and the output is what
+// a transcript file would hold.
+class RedirectedDialogueTest : public ::testing::Test {
+ protected:
+  RedirectedDialogueTest() { console_.setTerminal(false, false); }
+
+  Display& display() {
+    if (!display_) display_ = std::make_unique<Display>(console_);
+    return *display_;
+  }
+
+  FakeConsole console_;
+  std::unique_ptr<Display> display_;
+};
+
+struct TextCase {
+  const char* name;
+  std::string input;
+  std::string answer;
+  std::string output;
+};
+
+TEST_F(RedirectedDialogueTest, AskTextTakesItemAndRedoesWhatDoesNotFit) {
+  const TextCase cases[] = {
+      {"blanks around", " C:\\LM\\WORK \r\n", "C:\\LM\\WORK", "Dir?  C:\\LM\\WORK \r\n"},
+      {"comma, then quoted", "A,B\r\n\"A,B\"\r\n", "A,B",
+       "Dir? A,B\r\n\r\nRedo from start\r\nDir? \"A,B\"\r\n"},
+      {"unclosed quote", "\"abc, def \r\n", "abc, def ", "Dir? \"abc, def \r\n"},
+      {"blanks behind closing quote", "  \"A\"  \r\n", "A", "Dir?   \"A\"  \r\n"},
+      {"text behind closing quote", "\"A\"B\r\nok\r\n", "ok",
+       "Dir? \"A\"B\r\n\r\nRedo from start\r\nDir? ok\r\n"},
+      {"comma at end", "A,\r\n,\r\nB\r\n", "B",
+       "Dir? A,\r\n\r\nRedo from start\r\nDir? ,\r\n\r\nRedo from start\r\nDir? B\r\n"},
+      {"empty entry", "\r\n", "", "Dir? \r\n"},
+      {"only blanks", "   \r\n", "", "Dir?    \r\n"},
+      {"linux answer file", "A,B\nX\n", "X", "Dir? A,B\r\n\r\nRedo from start\r\nDir? X\r\n"},
+      {"cr only answer file", "A,B\rX\r", "X", "Dir? A,B\r\n\r\nRedo from start\r\nDir? X\r\n"},
+      {"edited by control bytes", "abcd\x08\x08X\r\n", "abX", "Dir? abX\r\n"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsole console;
+    console.setTerminal(false, false);
+    console.addInput(c.input);
+    Display display(console);
+    EXPECT_EQ(askText(display, "Dir"), c.answer);
+    display.flush();
+    EXPECT_EQ(console.output(), c.output);
+  }
+}
+
+TEST_F(RedirectedDialogueTest, PromptEndingInQuestionMarkShowsTwo) {
+  console_.addInput("x\r\n");
+  EXPECT_EQ(askText(display(), "Name?"), "x");
+  EXPECT_EQ(console_.output(), "Name?? x\r\n");
+}
+
+struct NumberCase {
+  const char* name;
+  std::string input;
+  float answer;
+  std::string output;
+};
+
+TEST_F(RedirectedDialogueTest, AskNumberTakesWholeEntryAsNumber) {
+  const NumberCase cases[] = {
+      {"integer", "3\r\n", 3.0f, "Count? 3\r\n"},
+      {"blank inside digits", "1 2\r\n", 12.0f, "Count? 1 2\r\n"},
+      {"fraction", "2.5\r\n", 2.5f, "Count? 2.5\r\n"},
+      {"blanks behind", "7  \r\n", 7.0f, "Count? 7  \r\n"},
+      {"empty entry", "\r\n", 0.0f, "Count? \r\n"},
+      {"no number", "abc\r\n3\r\n", 3.0f, "Count? abc\r\n\r\nRedo from start\r\nCount? 3\r\n"},
+      {"letter behind", "3x\r\n3\r\n", 3.0f, "Count? 3x\r\n\r\nRedo from start\r\nCount? 3\r\n"},
+      {"two numbers", "1,2\r\n3\r\n", 3.0f, "Count? 1,2\r\n\r\nRedo from start\r\nCount? 3\r\n"},
+      {"overflow", "1E39\r\n5\r\n", 5.0f,
+       "Count? 1E39\r\n\r\nOverflow\r\nRedo from start\r\nCount? 5\r\n"},
+      {"type mismatch", "1.5%\r\n5\r\n", 5.0f,
+       "Count? 1.5%\r\n\r\nType mismatch\r\nRedo from start\r\nCount? 5\r\n"},
+      {"overflow twice", "1E39\n1E40\n\n", 0.0f,
+       "Count? 1E39\r\n\r\nOverflow\r\nRedo from start\r\n"
+       "Count? 1E40\r\n\r\nOverflow\r\nRedo from start\r\nCount? \r\n"},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsole console;
+    console.setTerminal(false, false);
+    console.addInput(c.input);
+    Display display(console);
+    EXPECT_EQ(askNumber(display, "Count"), c.answer);
+    display.flush();
+    EXPECT_EQ(console.output(), c.output);
+  }
+}
+
+TEST_F(RedirectedDialogueTest, AskLineGivesEveryCharacterAsTyped) {
+  const TextCase cases[] = {
+      {"quotes commas blanks", "  \"A\",B, c \"\r\n", "  \"A\",B, c \"", "  \"A\",B, c \"\r\n"},
+      {"empty entry", "\r\n", "", "\r\n"},
+      {"linux line end", "x,y\n", "x,y", "x,y\r\n"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsole console;
+    console.setTerminal(false, false);
+    console.addInput(c.input);
+    Display display(console);
+    EXPECT_EQ(askLine(display, ""), c.answer);
+    display.flush();
+    EXPECT_EQ(console.output(), c.output);
+  }
+}
+
+TEST_F(RedirectedDialogueTest, AskLineWritesPromptUnchanged) {
+  console_.addInput("go\r\n");
+  EXPECT_EQ(askLine(display(), "Press Enter"), "go");
+  EXPECT_EQ(console_.output(), "Press Entergo\r\n");
+}
+
+TEST_F(RedirectedDialogueTest, CountsEachLineEndOnceAcrossEntries) {
+  const std::vector<std::string> inputs = {"one\r\n\r\ntwo\r\n", "one\n\ntwo\n", "one\r\rtwo\r"};
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    FakeConsole console;
+    console.setTerminal(false, false);
+    console.addInput(input);
+    Display display(console);
+    EXPECT_EQ(askLine(display, ""), "one");
+    EXPECT_EQ(askLine(display, ""), "");
+    EXPECT_EQ(askLine(display, ""), "two");
+    // The LF of the last CR LF is no empty answer of its own.
+    EXPECT_THROW(askLine(display, ""), RunTimeError);
+    display.flush();
+    EXPECT_EQ(console.output(), "one\r\n\r\ntwo\r\n");
+  }
+}
+
+TEST_F(RedirectedDialogueTest, EndOfInputBeforeLineEndRaises62) {
+  const std::vector<std::function<void(Display&)>> questions = {
+      [](Display& d) { askText(d, "Dir"); },
+      [](Display& d) { askNumber(d, "Dir"); },
+      [](Display& d) { askLine(d, "Dir? "); },
+  };
+  for (const std::string input : {"", "abc"}) {
+    for (const auto& question : questions) {
+      SCOPED_TRACE(input);
+      FakeConsole console;
+      console.setTerminal(false, false);
+      console.addInput(input);
+      Display display(console);
+      try {
+        question(display);
+        ADD_FAILURE() << "no error";
+      } catch (const RunTimeError& failure) {
+        EXPECT_EQ(failure.number(), error::kInputPastEndOfFile);
+      }
+    }
+  }
+  // Also when the input ends while the question is asked again; what was read stands in
+  // the output before the report.
+  console_.addInput("A,B\r\nabc");
+  EXPECT_THROW(askText(display(), "Dir"), RunTimeError);
+  display().flush();
+  EXPECT_EQ(console_.output(), "Dir? A,B\r\n\r\nRedo from start\r\nDir? abc");
+}
+
+TEST_F(RedirectedDialogueTest, EndOfInputCarriesCallersPlace) {
+  const CallSite here = CallSite::current();
+  try {
+    askLine(display(), "", here);
+    ADD_FAILURE() << "no error";
+  } catch (const RunTimeError& failure) {
+    EXPECT_EQ(failure.place(), ErrorPlace::of(here));
+  }
+}
+
+TEST_F(RedirectedDialogueTest, BreakKeyLeavesTypedTextAndThrows) {
+  console_.addInput("abcd\x1d\x1d\x03" "never\r\n");
+  EXPECT_THROW(askText(display(), "Dir"), BreakRequest);
+  display().flush();
+  EXPECT_EQ(console_.output(), "Dir? abcd");
+  // "*Break*" then goes directly behind the typed text.
+  display().writeDirect("*Break*");
+  display().flush();
+  EXPECT_EQ(console_.output(), "Dir? abcd*Break*");
+}
+
+TEST_F(RedirectedDialogueTest, HeldInterruptBreaksNextEntry) {
+  console_.addInput("abc\r\n");
+  console_.interrupt();
+  EXPECT_THROW(askLine(display(), "> "), BreakRequest);
+  display().flush();
+  EXPECT_EQ(console_.output(), "> ");
+}
+
+TEST_F(RedirectedDialogueTest, BreakDoesNotRedo) {
+  console_.addInput("A,B\r\nxy\x03");
+  EXPECT_THROW(askText(display(), "Dir"), BreakRequest);
+  display().flush();
+  EXPECT_EQ(console_.output(), "Dir? A,B\r\n\r\nRedo from start\r\nDir? xy");
+}
+
+// Standard input and output a terminal: keys come as terminal sequences in raw mode, and
+// the entry is edited on the screen.
+class TerminalDialogueTest : public ::testing::Test {
+ protected:
+  TerminalDialogueTest() {
+    console_.addInput("\x1b[3;1R");  // the terminal's answer: its cursor is at line 3
+    display_ = std::make_unique<Display>(console_);
+  }
+
+  static std::string padded(std::string text) {
+    text.resize(80, ' ');
+    return text;
+  }
+  Screen& screen() { return display_->screen(); }
+
+  FakeConsole console_;
+  std::unique_ptr<Display> display_;
+};
+
+TEST_F(TerminalDialogueTest, EditsWithTerminalKeysInRawMode) {
+  console_.addInput("abc\x1b[D\x1b[D" "X\x1b[2~YZ\x1b[F!\r");
+  EXPECT_EQ(askText(*display_, "Name"), "aXYZc!");
+  EXPECT_EQ(screen().row(3), padded("Name? aXYZc!"));
+  EXPECT_EQ(screen().line(), 4);
+  EXPECT_EQ(screen().column(), 1);
+  EXPECT_FALSE(console_.inRawMode());
+  EXPECT_EQ(console_.rawModeEntries(), console_.rawModeLeaves());
+}
+
+TEST_F(TerminalDialogueTest, LoneEscClearsEntryAfterWait) {
+  console_.addInput("abc\x1b");
+  console_.addTimeout();
+  console_.addInput("de\x7f" "f\r");
+  EXPECT_EQ(askLine(*display_, ""), "df");
+  EXPECT_EQ(screen().row(3), padded("df"));
+}
+
+TEST_F(TerminalDialogueTest, RedoesOnScreen) {
+  console_.addInput("1E39\r7\r");
+  EXPECT_EQ(askNumber(*display_, "Count"), 7.0f);
+  EXPECT_EQ(screen().row(3), padded("Count? 1E39"));
+  EXPECT_EQ(screen().row(4), padded(""));
+  EXPECT_EQ(screen().row(5), padded("Overflow"));
+  EXPECT_EQ(screen().row(6), padded("Redo from start"));
+  EXPECT_EQ(screen().row(7), padded("Count? 7"));
+  EXPECT_EQ(screen().line(), 8);
+}
+
+TEST_F(TerminalDialogueTest, CtrlCPutsCursorBehindTypedText) {
+  console_.addInput("abcd\x1b[D\x1b[D\x03");
+  EXPECT_THROW(askText(*display_, "Name"), BreakRequest);
+  EXPECT_EQ(screen().row(3), padded("Name? abcd"));
+  EXPECT_EQ(screen().line(), 3);
+  EXPECT_EQ(screen().column(), 11);
+  EXPECT_FALSE(console_.inRawMode());
+}
+
+TEST_F(TerminalDialogueTest, EndOfTerminalInputRaises62) {
+  console_.addInput("ab");
+  try {
+    askText(*display_, "Name");
+    ADD_FAILURE() << "no error";
+  } catch (const RunTimeError& failure) {
+    EXPECT_EQ(failure.number(), error::kInputPastEndOfFile);
+  }
+  EXPECT_FALSE(console_.inRawMode());
+}
+
+TEST_F(TerminalDialogueTest, AnswerFillingLineMakesNoEmptyLine) {
+  console_.addInput(std::string(74, 'x') + "\r");
+  const std::string answer = askLine(*display_, "Name? ");
+  EXPECT_EQ(answer.size(), 74u);
+  EXPECT_EQ(screen().row(3), "Name? " + std::string(74, 'x'));
+  EXPECT_EQ(screen().line(), 4);
+  EXPECT_EQ(screen().column(), 1);
+}
+
+// Input from a file, output on the terminal: the entry is drawn as its keys come.
+TEST(MixedDialogueTest, RedirectedInputIsDrawnOnTerminal) {
+  FakeConsole console;
+  console.setTerminal(false, true);
+  console.addInput("ab\x1d" "c\r\n");
+  Display display(console);
+  EXPECT_EQ(askText(display, "Q"), "ac");
+  EXPECT_EQ(display.screen().row(display.screen().line() - 1).substr(0, 6), "Q? ac ");
+  EXPECT_EQ(console.rawModeEntries(), 0);
+}
+
+// Keys from the terminal, output to a file: the file gets the entry as finally typed.
+TEST(MixedDialogueTest, TerminalKeysGiveFinalTextInRedirectedOutput) {
+  FakeConsole console;
+  console.setTerminal(true, false);
+  console.addInput("abc\x1b[D\x1b[3~\x1b[A\r");
+  Display display(console);
+  EXPECT_EQ(askText(display, "Q"), "ab");
+  display.flush();
+  EXPECT_EQ(console.output(), "Q? ab\r\n");
+  EXPECT_FALSE(console.inRawMode());
+}
+
+}  // namespace
+}  // namespace ravlin
