@@ -50,7 +50,8 @@ struct VirtualTerminal::Impl {
         self.cursorBlinking = value->boolean != 0;
         break;
       case VTERM_PROP_CURSORSHAPE:
-        self.cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::kUnderline
+        self.cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE
+                               ? CursorShape::kUnderline
                            : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBar
                                                                                : CursorShape::kBlock;
         break;

@@ -21,7 +21,8 @@ constexpr unsigned char kCursorDown = 0x1F;
 Screen::Screen(int columns, int lines)
     : columns_(std::max(columns, 1)),
       lines_(std::max(lines, 2)),
-      rows_(static_cast<std::size_t>(lines_), std::string(static_cast<std::size_t>(columns_), ' ')) {}
+      rows_(static_cast<std::size_t>(lines_),
+            std::string(static_cast<std::size_t>(columns_), ' ')) {}
 
 void Screen::setCursor(int line, int column) {
   line_ = std::clamp(line, 1, windowLastLine());
@@ -180,8 +181,8 @@ void Screen::recordText(int line, int column, unsigned char byte) {
       return;
     }
   }
-  changes_.push_back(
-      ScreenChange{ScreenChange::Kind::kText, line, column, std::string(1, static_cast<char>(byte)), 0});
+  changes_.push_back(ScreenChange{ScreenChange::Kind::kText, line, column,
+                                  std::string(1, static_cast<char>(byte)), 0});
 }
 
 void Screen::recordCount(ScreenChange::Kind kind) {
