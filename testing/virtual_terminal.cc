@@ -50,10 +50,13 @@ struct VirtualTerminal::Impl {
         self.cursorBlinking = value->boolean != 0;
         break;
       case VTERM_PROP_CURSORSHAPE:
-        self.cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE
-                               ? CursorShape::kUnderline
-                           : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBar
-                                                                               : CursorShape::kBlock;
+        if (value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE) {
+          self.cursorShape = CursorShape::kUnderline;
+        } else if (value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT) {
+          self.cursorShape = CursorShape::kBar;
+        } else {
+          self.cursorShape = CursorShape::kBlock;
+        }
         break;
       default:
         break;
