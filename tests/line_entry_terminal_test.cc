@@ -1,0 +1,148 @@
+// The keyboard dialogue on a real (pseudo-)terminal: keys as the terminal sends them in
+// raw mode, the entry as the terminal shows it, the cursor's shape while a key is awaited.
+
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix_console.h"
+#include "runtime/program_end.h"
+#include "tests/terminal_harness.h"
+#include "textio/display.h"
+#include "textio/keyboard_dialogue.h"
+
+namespace ravlin::testing_support {
+namespace {
+
+std::vector<std::string> screenOf(std::vector<std::string> rows, int lines) {
+  rows.resize(static_cast<std::size_t>(lines));
+  return rows;
+}
+
+bool cursorAt(const VirtualTerminal& terminal, int line, int column) {
+  return terminal.cursorVisible() && terminal.cursorLine() == line &&
+         terminal.cursorColumn() == column;
+}
+
+TEST(LineEntryOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
+  TerminalHarness harness(40, 10);
+  harness.startFunction([] {
+    auto console = makePosixConsole();
+    Display display(*console);
+    const std::string answer = askText(display, "Name");
+    display.printLine("[" + answer + "]");
+    display.restoreTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return cursorAt(t, 1, 7); }))
+      << harness.screenText();
+  EXPECT_EQ(harness.terminal().cursorShape(), VirtualTerminal::CursorShape::kUnderline);
+
+  harness.type("abc\x1b[D\x1b[D");
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return cursorAt(t, 1, 8); }))
+      << harness.screenText();
+  EXPECT_EQ(harness.row(1), "Name? abc");
+
+  harness.type("\x1b[2~");  // Ins
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return t.cursorShape() == VirtualTerminal::CursorShape::kBlock;
+  })) << harness.screenText();
+
+  harness.type("XY");
+  ASSERT_TRUE(harness.waitForText("Name? aXYbc")) << harness.screenText();
+  harness.type("\x1b[H\x1b[3~");  // Home, Del: Home ends insert mode
+  ASSERT_TRUE(harness.waitForText("Name? XYbc")) << harness.screenText();
+  EXPECT_EQ(harness.terminal().cursorShape(), VirtualTerminal::CursorShape::kUnderline);
+  harness.type("\r");
+  EXPECT_EQ(harness.waitForExit(), 0);
+  EXPECT_EQ(harness.rows(), screenOf({"Name? XYbc", "[XYbc]"}, 10)) << harness.screenText();
+}
+
+TEST(LineEntryOnTerminalTest, WrongNumberIsAskedAgain) {
+  TerminalHarness harness(40, 12);
+  harness.startFunction([] {
+    auto console = makePosixConsole();
+    Display display(*console);
+    display.printNumberLine(askNumber(display, "Count"));
+    display.restoreTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(harness.waitForText("Count?"));
+  harness.type("1E39\r");
+  ASSERT_TRUE(harness.waitForText("Redo from start")) << harness.screenText();
+  harness.type("3x\r");
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return t.row(8) == "Count?"; }))
+      << harness.screenText();
+  harness.type("7\r");
+  EXPECT_EQ(harness.waitForExit(), 0);
+  EXPECT_EQ(harness.rows(), screenOf({"Count? 1E39", "", "Overflow", "Redo from start",
+                                      "Count? 3x", "", "Redo from start", "Count? 7", " 7"},
+                                     12))
+      << harness.screenText();
+}
+
+TEST(LineEntryOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
+  TerminalHarness harness(20, 5);
+  harness.show("one\r\ntwo\r\nthree\r\n");
+  harness.startFunction([] {
+    auto console = makePosixConsole();
+    Display display(*console);
+    const std::string answer = askLine(display, "> ");
+    display.printLine(std::to_string(answer.size()));
+    display.restoreTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(harness.waitForText(">"));
+  harness.type("\x14");  // Ctrl+T: the legend on the last line
+  ASSERT_TRUE(harness.waitForText("1       2       3")) << harness.screenText();
+  harness.type("abcdefghijklmnopqrstuvwxyz");
+  ASSERT_TRUE(harness.waitForText("tuvwxyz")) << harness.screenText();
+  EXPECT_EQ(harness.rows(),
+            screenOf({"two", "three", "> abcdefghijklmnopqr", "stuvwxyz", "1       2       3"},
+                     5))
+      << harness.screenText();
+  // Back to the start and cut the rest: the second line is blanked.
+  harness.type("\x0b\x1c\x1c\x05");
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return t.row(4).empty(); }))
+      << harness.screenText();
+  EXPECT_EQ(harness.row(3), "> ab");
+  harness.type("\r");
+  EXPECT_EQ(harness.waitForExit(), 0);
+  // The line end behind "2" on the window's last line scrolls the window once more.
+  EXPECT_EQ(harness.rows(), screenOf({"three", "> ab", "2", "", "1       2       3"}, 5))
+      << harness.screenText();
+}
+
+TEST(LineEntryOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
+  TerminalHarness harness(40, 10);
+  harness.startFunction([] {
+    auto console = makePosixConsole();
+    Display display(*console);
+    ProgramEnd end(display, *console);
+    try {
+      askText(display, "Name");
+    } catch (const BreakRequest&) {
+      return end.endOnBreak();
+    }
+    return end.endProgram();
+  });
+  ASSERT_TRUE(harness.waitForText("Name?"));
+  harness.type("abcd\x1b[D\x1b[D");
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return cursorAt(t, 1, 9); }))
+      << harness.screenText();
+  harness.type("\x03");
+  ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+  EXPECT_EQ(harness.row(1), "Name? abcd*Break*");
+  EXPECT_EQ(harness.row(2), "Hit any key to return to system");
+  // The key is awaited once the prompt's pause is over and the terminal is in raw mode.
+  ASSERT_TRUE(harness.waitUntil(
+      [&harness](const VirtualTerminal&) { return (harness.modes().c_lflag & ICANON) == 0; }));
+  harness.type("x");
+  EXPECT_EQ(harness.waitForExit(), exit_status::kBreak);
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support
