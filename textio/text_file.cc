@@ -20,15 +20,32 @@ constexpr char kLf = 0x0A;
 
 }  // namespace
 
+namespace {
+
+// The block of a file being read, with what the scans need to know about its bytes.
+struct ReadBlock {
+  std::vector<char> bytes;
+  std::size_t count = 0;     // bytes the block holds
+  std::size_t position = 0;  // next byte to take
+  bool ended = false;        // the end or an end mark was met
+  // The first end mark in the block (count when there is none): nothing behind it is
+  // ever delivered, so it is looked for once per fetch.
+  std::size_t mark = 0;
+  // No NUL lies in [nulFrom, nul); nul is the first at or behind nulFrom, or count.
+  std::size_t nulFrom = 0;
+  std::size_t nul = 0;
+};
+
+}  // namespace
+
 struct TextFiles::TextFile {
   FileMode mode = FileMode::kReading;
   std::string canonicalName;
   HostHandle handle = -1;
-  std::vector<char> block = std::vector<char>(kBlockSize);
-  std::size_t count = 0;     // bytes the block holds
-  std::size_t position = 0;  // next byte to take (reading)
-  bool ended = false;        // reading: the end or an end mark was met
+  std::vector<char> block;   // writing: the block handed to the host
+  std::size_t count = 0;     // writing: bytes the block holds
   bool cutPending = false;   // writing: the first write-out cuts the file to empty
+  ReadBlock in;              // reading
 };
 
 TextFiles::TextFiles(Host& host) : host_(host) {}
@@ -44,6 +61,15 @@ TextFiles::~TextFiles() {
 bool TextFiles::isOpenUnder(std::string_view canonicalName) const {
   for (const auto& file : files_) {
     if (file && file->canonicalName == canonicalName) return true;
+  }
+  return false;
+}
+
+bool TextFiles::isOpenForWritingUnder(std::string_view canonicalName) const {
+  for (const auto& file : files_) {
+    if (file && file->mode == FileMode::kWriting && file->canonicalName == canonicalName) {
+      return true;
+    }
   }
   return false;
 }
@@ -65,6 +91,12 @@ void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
     if (HostError e = host_.openForReading(resolved.hostPath, file->handle)) {
       raiseError(errorNumberFor(e, HostStep::kOpenForReading, directoryMissing), site);
     }
+    // A reader of a file that this program writes at the same time fetches it a block
+    // of the write-out's size at a time, so that it sees exactly the blocks written out
+    // before each fetch. Any other file is fetched in larger reads, which deliver the
+    // same bytes with far fewer calls.
+    file->in.bytes.resize(isOpenForWritingUnder(resolved.canonical) ? kBlockSize
+                                                                      : kReadBlockSize);
   } else {
     if (isOpenUnder(resolved.canonical)) raiseError(error::kFileAlreadyOpen, site);
     // The DOS read-only attribute is the owner-write bit; checked here so that it holds
@@ -82,6 +114,7 @@ void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
       e = host_.openForWriting(resolved.hostPath, file->handle);
     }
     if (e) raiseError(errorNumberFor(e, HostStep::kOpenForWriting, directoryMissing), site);
+    file->block.resize(kBlockSize);
     file->cutPending = true;
   }
   files_[number] = std::move(file);
@@ -106,52 +139,71 @@ namespace {
 
 // One byte of a file being read, or kEnd. An end mark is put back and ends the file, so
 // neither it nor any byte behind it is ever delivered.
+//
+// Besides the byte at a time, it offers the plain stretch: the unread bytes of the block
+// up to the first NUL or end mark, which the scans search and copy as a whole.
 class ByteReader {
  public:
-  ByteReader(Host& host, std::vector<char>& block, std::size_t& count, std::size_t& position,
-             bool& ended, HostHandle handle, const CallSite& site)
-      : host_(host), block_(block), count_(count), position_(position), ended_(ended),
-        handle_(handle), site_(site) {}
+  ByteReader(Host& host, ReadBlock& block, HostHandle handle, const CallSite& site)
+      : host_(host), in_(block), handle_(handle), site_(site) {}
 
   int take() {
-    if (ended_) return kEnd;
-    if (position_ == count_ && !fill()) return kEnd;
-    const char byte = block_[position_++];
+    if (in_.ended) return kEnd;
+    if (in_.position == in_.count && !fill()) return kEnd;
+    const char byte = in_.bytes[in_.position++];
     if (byte == kEndMark) {
-      --position_;
-      ended_ = true;
+      --in_.position;
+      in_.ended = true;
       return kEnd;
     }
     return static_cast<unsigned char>(byte);
   }
 
   // Puts back the byte last taken; the block still holds it.
-  void putBack() { --position_; }
+  void putBack() { --in_.position; }
+
+  // The unread bytes that hold neither NUL nor an end mark, from the next byte on; empty
+  // when the next byte is one of them or the block is used up (take() then goes on).
+  std::string_view plain() {
+    if (in_.ended) return {};
+    if (in_.position < in_.nulFrom || in_.position > in_.nul) {
+      const char* from = in_.bytes.data() + in_.position;
+      const void* found = std::memchr(from, 0, in_.count - in_.position);
+      in_.nulFrom = in_.position;
+      in_.nul = found ? static_cast<std::size_t>(static_cast<const char*>(found) -
+                                                 in_.bytes.data())
+                      : in_.count;
+    }
+    const std::size_t end = std::min(in_.nul, in_.mark);
+    return std::string_view(in_.bytes.data() + in_.position, end - in_.position);
+  }
+
+  // Consumes `n` bytes of the plain stretch.
+  void skip(std::size_t n) { in_.position += n; }
 
  private:
   bool fill() {
     std::size_t got = 0;
-    if (HostError e = host_.read(handle_, block_.data(), block_.size(), got)) {
+    if (HostError e = host_.read(handle_, in_.bytes.data(), in_.bytes.size(), got)) {
       raiseError(errorNumberFor(e, HostStep::kTransfer), site_);
     }
-    count_ = got;
-    position_ = 0;
-    if (got == 0) ended_ = true;
+    in_.count = got;
+    in_.position = 0;
+    const void* mark = std::memchr(in_.bytes.data(), kEndMark, got);
+    in_.mark = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) -
+                                               in_.bytes.data())
+                    : got;
+    in_.nulFrom = 1;  // looked for when first asked
+    in_.nul = 0;
+    if (got == 0) in_.ended = true;
     return got != 0;
   }
 
   Host& host_;
-  std::vector<char>& block_;
-  std::size_t& count_;
-  std::size_t& position_;
-  bool& ended_;
+  ReadBlock& in_;
   HostHandle handle_;
   const CallSite& site_;
 };
-
-ByteReader readerOf(Host& host, auto& file, const CallSite& site) {
-  return ByteReader(host, file.block, file.count, file.position, file.ended, file.handle, site);
-}
 
 // Appends a byte to a value being gathered; a value stays shorter than 32767 bytes.
 void gather(std::string& text, int byte, const CallSite& site) {
@@ -159,7 +211,22 @@ void gather(std::string& text, int byte, const CallSite& site) {
   if (text.size() >= TextFiles::kLongestValue) raiseError(error::kIllegalFunctionCall, site);
 }
 
+// Gathers the first `n` bytes of the plain stretch at once, consuming them. When the value
+// reaches its longest length on the way, only the bytes up to that one are consumed, as
+// byte by byte, and 5 is raised.
+void gatherRun(std::string& text, ByteReader& in, std::string_view run, std::size_t n,
+               const CallSite& site) {
+  const std::size_t room = TextFiles::kLongestValue - text.size();
+  const std::size_t taken = std::min(n, room);
+  text.append(run.data(), taken);
+  in.skip(taken);
+  if (taken == room) raiseError(error::kIllegalFunctionCall, site);
+}
+
 enum class ItemKind { kString, kNumeric };
+
+// Bytes that end a run of an unquoted string item's text.
+bool endsItemRun(char c) { return c == ',' || c == kCr || c == kLf; }
 
 // The item scan: gathers one item's text and consumes its delimiter.
 std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
@@ -174,14 +241,32 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
   bool afterDelimiter = false;  // behind a closing quote or a blank delimiter
   if (!numeric && c == '"') {
     text.push_back('"');
-    for (c = in.take(); c != kEnd && c != '"'; c = in.take()) {
+    for (;;) {
+      const std::string_view run = in.plain();
+      const std::size_t quote = run.find('"');
+      const std::size_t n = quote == std::string_view::npos ? run.size() : quote;
+      if (n > 0) gatherRun(text, in, run, n, site);
+      c = in.take();
+      if (c == kEnd || c == '"') break;
       if (c != 0) gather(text, c, site);
     }
     if (c == kEnd) return text;
     afterDelimiter = true;
   } else {
     bool afterLf = false;
-    for (;; c = in.take()) {
+    in.putBack();
+    for (;;) {
+      if (!numeric) {
+        // The bytes that simply go into the text, taken a run at a time.
+        const std::string_view run = in.plain();
+        std::size_t n = 0;
+        while (n < run.size() && !endsItemRun(run[n])) ++n;
+        if (n > 0) {
+          afterLf = false;
+          gatherRun(text, in, run, n, site);
+        }
+      }
+      c = in.take();
       if (c == kEnd || c == ',') return text;
       if (numeric && c == ' ') {
         afterDelimiter = true;
@@ -223,40 +308,73 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
 
 std::string TextFiles::readField(int number, const CallSite& site) {
   TextFile& file = readerFor(number, site);
-  ByteReader in = readerOf(host_, file, site);
+  ByteReader in(host_, file.in, file.handle, site);
   return takeItemText(scanItem(in, ItemKind::kString, site)).value;
 }
 
 float TextFiles::readNumberField(int number, const CallSite& site) {
   TextFile& file = readerFor(number, site);
-  ByteReader in = readerOf(host_, file, site);
+  ByteReader in(host_, file.in, file.handle, site);
   return parseNumber(scanItem(in, ItemKind::kNumeric, site), site).value;
 }
 
 std::string TextFiles::readLine(int number, const CallSite& site) {
   TextFile& file = readerFor(number, site);
-  ByteReader in = readerOf(host_, file, site);
+  ByteReader in(host_, file.in, file.handle, site);
   int c = in.take();
   if (c == kEnd) raiseError(error::kInputPastEndOfFile, site);
+  in.putBack();
   std::string line;
   bool afterLf = false;
-  for (; c != kEnd; c = in.take()) {
-    if (c == kCr && !afterLf) {
-      c = in.take();
-      if (c != kEnd && c != kLf) in.putBack();
-      break;
+  for (;;) {
+    // A run of the plain stretch up to the CR that ends the line; a CR directly behind
+    // an LF stays in the line.
+    const std::string_view run = in.plain();
+    std::size_t end = 0;
+    bool atLineEnd = false;
+    while (end < run.size()) {
+      const void* found = std::memchr(run.data() + end, kCr, run.size() - end);
+      if (!found) {
+        end = run.size();
+        break;
+      }
+      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) -
+                                                      run.data());
+      if (!(cr == 0 ? afterLf : run[cr - 1] == kLf)) {
+        end = cr;
+        atLineEnd = true;
+        break;
+      }
+      end = cr + 1;
     }
-    if (c == 0) continue;
-    gather(line, c, site);
-    afterLf = c == kLf;
+    if (end > 0) {
+      gatherRun(line, in, run, end, site);
+      afterLf = run[end - 1] == kLf;
+    }
+    if (!atLineEnd) {
+      // A NUL, the end mark, or the end of the block: one byte at a time.
+      c = in.take();
+      if (c == kEnd) return line;
+      if (c == 0) continue;
+      if (c != kCr || afterLf) {
+        gather(line, c, site);
+        afterLf = c == kLf;
+        continue;
+      }
+    } else {
+      in.skip(1);
+    }
+    // The CR that ends the line; an LF behind it belongs to the line end.
+    c = in.take();
+    if (c != kEnd && c != kLf) in.putBack();
+    return line;
   }
-  return line;
 }
 
 bool TextFiles::atEnd(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kReading) raiseError(error::kBadFileMode, site);
-  ByteReader in = readerOf(host_, file, site);
+  ByteReader in(host_, file.in, file.handle, site);
   if (in.take() == kEnd) return true;
   in.putBack();
   return false;

@@ -29,8 +29,11 @@ class TextFiles {
  public:
   static constexpr int kLowestNumber = 1;
   static constexpr int kHighestNumber = 255;
-  /// The block in which bytes go to and come from the host.
+  /// The block in which bytes go to the host, and come from it for a file that is being
+  /// written at the same time.
   static constexpr std::size_t kBlockSize = 512;
+  /// The block in which any other file that is read comes from the host.
+  static constexpr std::size_t kReadBlockSize = 64 * 1024;
   /// A value read (an item or a line) stays shorter than this many bytes.
   static constexpr std::size_t kLongestValue = 32767;
 
@@ -72,6 +75,7 @@ class TextFiles {
 
  private:
   struct TextFile;
+  bool isOpenForWritingUnder(std::string_view canonicalName) const;
   TextFile& fileFor(int number, const CallSite& site);
   TextFile& readerFor(int number, const CallSite& site);
   void writeOut(int number, TextFile& file, const CallSite& site);
