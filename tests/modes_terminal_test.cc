@@ -1,0 +1,113 @@
+// ravlin's modes on a real (pseudo-)terminal, its screen read through a terminal emulator.
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <string>
+#include <vector>
+
+#include "tests/binary_run.h"
+#include "tests/terminal_harness.h"
+
+namespace ravlin::testing_support {
+namespace {
+
+std::string gavo() { return crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"}); }
+
+std::string entries(int count) {
+  std::string allfiles = crlf({"header"});
+  for (int i = 1; i <= count; ++i) allfiles += crlf({"FILE" + std::to_string(i) + ".ZIP"});
+  return allfiles;
+}
+
+bool modesGivenBack(const termios& modes) {
+  return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG);
+}
+
+const std::string kReport = "[0-9A-F]{4}:[0-9A-F]{4}";
+
+TEST(ModesOnTerminalTest, FullBuildScrollsTheWindowAndLeavesTheLastLineAlone) {
+  Board board;
+  board.put("GAVO.DAT", gavo());
+  board.put("FILES/ALL.TXT", entries(30));
+  board.put("WORK/.keep", "");
+  TerminalHarness harness(80, 25);
+  harness.show("\x1b[25;1Hlast line of the screen\x1b[1;1H");
+  harness.start({"W"}, board.root());
+  ASSERT_EQ(0, harness.waitForExit()) << harness.screenText();
+
+  // 30 lines from line 1 of a 24-line window: entries 8 to 30 on lines 1 to 23, the
+  // cursor on the empty line 24 after the last line end.
+  for (int line = 1; line <= 23; ++line) {
+    EXPECT_EQ("Adding FILE" + std::to_string(line + 7) + ".ZIP", harness.row(line)) << line;
+  }
+  EXPECT_EQ("", harness.row(24));
+  EXPECT_EQ("last line of the screen", harness.row(25));
+  EXPECT_EQ(24, harness.terminal().cursorLine());
+  EXPECT_TRUE(harness.terminal().cursorVisible());
+  EXPECT_TRUE(modesGivenBack(harness.modes()));
+  EXPECT_EQ(crlf({"*.EXE"}), board.text("WORK/RAVLIN.BBS").substr(0, 7));
+}
+
+TEST(ModesOnTerminalTest, ErrorReportThenKeyPromptThenOneKeyEnds) {
+  Board board;  // no GAVO.DAT
+  TerminalHarness harness(80, 25);
+  harness.show("$ ravlin U\r\n");
+  harness.start({"U"}, board.root());
+  ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+  EXPECT_EQ("$ ravlin U", harness.row(1));
+  EXPECT_EQ("", harness.row(2));
+  EXPECT_TRUE(std::regex_match(harness.row(3),
+                               std::regex("File not found in module QUARVELT at address " + kReport)))
+      << harness.row(3);
+  EXPECT_EQ("", harness.row(4));
+  EXPECT_EQ("Hit any key to return to system", harness.row(5));
+  EXPECT_TRUE(harness.running()) << "waits for a key";
+
+  // A key typed during the prompt's pause is thrown away; the prompt needs a key after it.
+  harness.type("x");
+  EXPECT_EQ(-1, harness.waitForExit(600)) << "the early key was discarded";
+  ASSERT_FALSE(harness.running());
+}
+
+TEST(ModesOnTerminalTest, KeyPromptEndsOnOneKeyTypedAfterIt) {
+  Board board;  // no GAVO.DAT
+  TerminalHarness harness(80, 25);
+  harness.show("$ ravlin W\r\n");
+  harness.start({"W"}, board.root());
+  ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+  usleep(400 * 1000);  // past the prompt's pause
+  harness.type("y");
+  EXPECT_EQ(53, harness.waitForExit());
+  EXPECT_EQ(6, harness.terminal().cursorLine());
+  EXPECT_EQ(1, harness.terminal().cursorColumn());
+  EXPECT_TRUE(harness.terminal().cursorVisible());
+  EXPECT_TRUE(modesGivenBack(harness.modes()));
+}
+
+TEST(ModesOnTerminalTest, UpdateClearsTheScreenAndWaitsForALine) {
+  Board board;
+  board.put("GAVO.DAT", gavo());
+  board.put("FILES/ALL.TXT", entries(2));
+  board.put("WORK/RAVLIN.BBS", crlf({"FILE1.ZIP"}));
+  TerminalHarness harness(80, 25);
+  harness.show("old screen contents\r\n");
+  harness.start({"U"}, board.root());
+  ASSERT_TRUE(harness.waitForText("Adding the file FILE2.ZIP To the RAVLIN.BBS file!"))
+      << harness.screenText();
+  EXPECT_EQ("Adding the file FILE2.ZIP To the RAVLIN.BBS file!", harness.row(1));
+  EXPECT_EQ("", harness.row(2)) << "the old screen was cleared";
+  EXPECT_TRUE(harness.running());
+  harness.type("anything\r");
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ("anything", harness.row(2));
+  EXPECT_EQ(crlf({"*.EXE", "FILE2.ZIP", "FILE1.ZIP"}), board.text("WORK/RAVLIN.BBS"));
+  EXPECT_TRUE(modesGivenBack(harness.modes()));
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support
