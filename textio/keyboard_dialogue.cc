@@ -1,5 +1,7 @@
 #include "textio/keyboard_dialogue.h"
 
+#include <optional>
+
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "textio/display.h"
@@ -94,8 +96,9 @@ class KeyReader {
 // entered, so the editing runs on a copy of the screen model that nothing shows.
 std::string enterLine(Display& display, const CallSite& site) {
   const bool shown = display.console().outputIsTerminal();
-  Screen unseen = display.screen();
-  LineEntry entry(shown ? display.screen() : unseen);
+  std::optional<Screen> unseen;
+  if (!shown) unseen.emplace(display.screen());
+  LineEntry entry(shown ? display.screen() : *unseen);
   entry.start();
 
   bool broke = false;
