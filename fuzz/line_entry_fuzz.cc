@@ -1,0 +1,92 @@
+// Fuzz target: line entry over arbitrary key sequences.
+//
+// Input: the screen's columns (1 to 100) and lines (2 to 31) and the column where the
+// entry starts, then bytes as a terminal sends them, decoded into keys (the byte FEh stands
+// for a wait in which nothing came). Enter and the break key end an entry and the next one
+// begins on the next line. Properties: the entry never holds more than 255 characters; its
+// position lies within it; the cursor stays on the screen; and every character of the
+// entry that is still in the text window stands in its place on the screen.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/key_decoder.h"
+#include "textio/line_entry.h"
+#include "textio/screen.h"
+
+namespace {
+
+using ravlin::Key;
+using ravlin::KeyDecoder;
+using ravlin::LineEntry;
+using ravlin::Screen;
+using ravlin::fuzz::require;
+
+constexpr std::uint8_t kWaitByte = 0xFE;
+
+// Where the entry began, and how far the window had scrolled then.
+struct Origin {
+  int line;
+  int column;
+  long scrolls;
+};
+
+void checkEntry(const LineEntry& entry, const Screen& screen, const Origin& origin) {
+  require(entry.text().size() <= LineEntry::kMaxLength, "at most 255 characters");
+  require(entry.position() <= entry.text().size(), "position within the entry");
+  require(screen.line() >= 1 && screen.line() <= screen.windowLastLine(), "cursor line");
+  require(screen.column() >= 1 && screen.column() <= screen.columns() + 1, "cursor column");
+  const long scrolled = screen.scrollCount() - origin.scrolls;
+  for (std::size_t i = 0; i < entry.text().size(); ++i) {
+    const long cell = origin.column - 1 + static_cast<long>(i);
+    const long line = origin.line - scrolled + cell / screen.columns();
+    if (line < 1 || line > screen.windowLastLine()) continue;
+    const auto column = static_cast<std::size_t>(cell % screen.columns());
+    require(screen.row(static_cast<int>(line))[column] == entry.text()[i],
+            "the entry's characters stand on the screen");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  Screen screen(1 + data[0] % 100, 2 + data[1] % 30);
+  screen.setCursor(screen.windowLastLine() / 2 + 1, 1 + data[2] % (screen.columns() + 1));
+  LineEntry entry(screen);
+  KeyDecoder decoder;
+
+  std::optional<Origin> origin;
+  const auto begin = [&] {
+    entry.start();
+    origin = Origin{screen.line(), screen.column(), screen.scrollCount()};
+  };
+  begin();
+  const auto feed = [&](const Key& key) {
+    const LineEntry::Step step = entry.feed(key);
+    checkEntry(entry, screen, *origin);
+    if (step == LineEntry::Step::kEnded || step == LineEntry::Step::kBreak) {
+      entry.finish();
+      checkEntry(entry, screen, *origin);
+      screen.lineEnd();
+      begin();
+    }
+  };
+
+  for (std::size_t i = 3; i < size; ++i) {
+    if (data[i] == kWaitByte) {
+      decoder.timedOut();
+    } else {
+      decoder.feed(data[i]);
+    }
+    while (const std::optional<Key> key = decoder.nextKey()) feed(*key);
+  }
+  decoder.timedOut();
+  while (const std::optional<Key> key = decoder.nextKey()) feed(*key);
+  entry.finish();
+  checkEntry(entry, screen, *origin);
+  return 0;
+}
