@@ -1,0 +1,196 @@
+// Faults of the real file system, met by the binary: a list that lies on a full device, a
+// file system that fills up while the list is written, a work directory on a read-only
+// file system, and a list that is a directory. Each ends with its error report and status,
+// and the old list stays as it was. The mounts need root; without it those cases are
+// skipped.
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/binary_run.h"
+
+namespace ravlin {
+namespace {
+
+using testing_support::Board;
+using testing_support::crlf;
+
+// The output ends with the error report of `message`, on a line of its own.
+bool endsWithReport(const std::string& output, const std::string& message) {
+  return std::regex_search(output, std::regex("\r\n" + message +
+                                              " in module QUARVELT at address "
+                                              "[0-9A-F]{4}:[0-9A-F]{4}\r\n$"));
+}
+
+std::string tail(const std::string& output) {
+  return output.substr(output.size() > 300 ? output.size() - 300 : 0);
+}
+
+// A tmpfs of a few kilobytes mounted over a directory for one test, and unmounted after.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& directory, const char* size)
+      : directory_(directory), options_(std::string("size=") + size) {
+    std::filesystem::create_directories(directory_);
+    if (::geteuid() != 0) {
+      why_ = "mounting a tmpfs needs root";
+    } else if (::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options_.c_str()) != 0) {
+      why_ = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& whyNot() const { return why_; }
+  bool remountReadOnly() {
+    return ::mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                   options_.c_str()) == 0;
+  }
+
+ private:
+  std::filesystem::path directory_;
+  std::string options_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// The names F00000.ZIP, F00001.ZIP, ... in allfiles lines behind a header line.
+std::string allfilesOf(int from, int count) {
+  std::string text = crlf({"Larkmoor: all files"});
+  for (int i = from; i < from + count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    text += std::string(name) + "    1234  a file\r\n";
+  }
+  return text;
+}
+
+// The entry names of the same lines, each the line's first 12 bytes.
+std::string namesOf(int from, int count) {
+  std::string text;
+  for (int i = from; i < from + count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    text += std::string(name) + "  \r\n";
+  }
+  return text;
+}
+
+class RealFaultsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    board_.put("GAVO.DAT", crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"}));
+    board_.put("FILES/ALL.TXT", allfilesOf(0, 3));
+    std::filesystem::create_directories(board_.root() / "WORK");
+  }
+  std::filesystem::path work() const { return board_.root() / "WORK"; }
+
+  Board board_;
+};
+
+TEST_F(RealFaultsTest, ListOnAFullDeviceIsDiskFull) {
+  std::filesystem::create_symlink("/dev/full", work() / "RAVLIN.BBS");
+  const auto build = board_.run({"W"});
+  EXPECT_EQ(61, build.status);
+  EXPECT_TRUE(endsWithReport(build.output, "Disk full")) << build.output;
+
+  // The update writes its new list on the full device; the old list is not touched.
+  std::filesystem::remove(work() / "RAVLIN.BBS");
+  const std::string oldList = crlf({"*.EXE", "OLD.ZIP"});
+  board_.put("WORK/RAVLIN.BBS", oldList);
+  std::filesystem::create_symlink("/dev/full", work() / "TEMP.BBS");
+  const auto update = board_.run({"U"}, "\r\n");
+  EXPECT_EQ(61, update.status);
+  EXPECT_TRUE(endsWithReport(update.output, "Disk full")) << update.output;
+  EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+}
+
+TEST_F(RealFaultsTest, FileSystemThatFillsUpIsDiskFullAndKeepsWhatItTook) {
+  SmallFileSystem disk(work(), "64k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  // 8000 entries make a list of 112000 bytes, more than the file system holds.
+  board_.put("FILES/ALL.TXT", allfilesOf(0, 8000));
+  const auto result = board_.run({"W"});
+  EXPECT_EQ(61, result.status);
+  EXPECT_TRUE(endsWithReport(result.output, "Disk full"))
+      << result.output.substr(result.output.size() - 200);
+  const std::string list = board_.text("WORK/RAVLIN.BBS");
+  const std::string whole = crlf({"*.EXE"}) + namesOf(0, 8000);
+  EXPECT_GT(list.size(), 0u);
+  EXPECT_LE(list.size(), 64u * 1024);
+  EXPECT_EQ(whole.substr(0, list.size()), list) << "what the disk took is the list's start";
+}
+
+TEST_F(RealFaultsTest, UpdateOnAFileSystemThatFillsUpKeepsTheOldList) {
+  SmallFileSystem disk(work(), "64k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const std::string oldList = crlf({"*.EXE"}) + namesOf(0, 2000);  // 28 kB
+  board_.put("WORK/RAVLIN.BBS", oldList);
+  board_.put("FILES/ALL.TXT", allfilesOf(2000, 4000));  // 56 kB of new names
+  const auto result = board_.run({"U"}, "\r\n");
+  EXPECT_EQ(61, result.status);
+  EXPECT_TRUE(endsWithReport(result.output, "Disk full")) << tail(result.output);
+  EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+  const std::string temp = board_.text("WORK/TEMP.BBS");
+  const std::string newStart = crlf({"*.EXE"}) + namesOf(2000, 4000);
+  EXPECT_EQ(newStart.substr(0, temp.size()), temp);
+}
+
+TEST_F(RealFaultsTest, WorkDirectoryOnAReadOnlyFileSystemIsPermissionDenied) {
+  SmallFileSystem disk(work(), "64k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const std::string oldList = crlf({"*.EXE", "OLD.ZIP"});
+  board_.put("WORK/RAVLIN.BBS", oldList);
+  ASSERT_TRUE(disk.remountReadOnly()) << std::strerror(errno);
+  struct Case {
+    const char* mode;
+    const char* what;
+  };
+  for (const Case& c : {Case{"W", "writing the list"}, Case{"U", "creating TEMP.BBS"}}) {
+    SCOPED_TRACE(c.what);
+    const auto result = board_.run({c.mode}, "\r\n");
+    EXPECT_EQ(70, result.status);
+    EXPECT_TRUE(endsWithReport(result.output, "Permission denied")) << result.output;
+    EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+    EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+  }
+}
+
+TEST_F(RealFaultsTest, ListThatIsADirectoryIsPathFileAccessError) {
+  const std::string oldList = crlf({"*.EXE", "OLD.ZIP"});
+  struct Case {
+    const char* mode;
+    const char* directory;  // the name that is a directory
+  };
+  for (const Case& c : {Case{"W", "RAVLIN.BBS"}, Case{"U", "TEMP.BBS"}, Case{"U", "RAVLIN.BBS"}}) {
+    SCOPED_TRACE(std::string(c.mode) + " with " + c.directory + " a directory");
+    std::filesystem::remove_all(work());
+    std::filesystem::create_directories(work() / c.directory);
+    if (std::string(c.directory) != "RAVLIN.BBS") board_.put("WORK/RAVLIN.BBS", oldList);
+    const auto result = board_.run({c.mode}, "\r\n");
+    EXPECT_EQ(75, result.status);
+    EXPECT_TRUE(endsWithReport(result.output, "Path/File access error"))
+        << result.output;
+    EXPECT_TRUE(std::filesystem::is_directory(work() / c.directory));
+    if (std::string(c.directory) != "RAVLIN.BBS") {
+      EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ravlin
