@@ -214,7 +214,7 @@ void PosixConsole::setRestoreSequence(std::string_view bytes) {
   sigaddset(&terminating, SIGHUP);
   ::sigprocmask(SIG_BLOCK, &terminating, &previous);
   const std::size_t length = std::min(bytes.size(), sizeof signalState.restoreBytes);
-  std::memcpy(signalState.restoreBytes, bytes.data(), length);
+  if (length > 0) std::memcpy(signalState.restoreBytes, bytes.data(), length);
   signalState.restoreLength = static_cast<std::sig_atomic_t>(length);
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
