@@ -109,6 +109,9 @@ class PosixHost final : public Host {
   }
 
   HostError truncate(HostHandle handle) override {
+    // A device (/dev/null, /dev/full, a terminal) has nothing to cut, as a DOS device had not.
+    struct stat status;
+    if (::fstat(handle, &status) == 0 && !S_ISREG(status.st_mode)) return 0;
     return retryOnInterrupt([&] { return ::ftruncate(handle, 0); }) == 0 ? 0 : errno;
   }
 
