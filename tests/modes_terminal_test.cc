@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include <string>
@@ -107,6 +108,93 @@ TEST(ModesOnTerminalTest, UpdateClearsTheScreenAndWaitsForALine) {
   EXPECT_EQ("anything", harness.row(2));
   EXPECT_EQ(crlf({"*.EXE", "FILE2.ZIP", "FILE1.ZIP"}), board.text("WORK/RAVLIN.BBS"));
   EXPECT_TRUE(modesGivenBack(harness.modes()));
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support
+
+namespace ravlin::testing_support {
+namespace {
+
+// Types a key and waits until the screen shows `expected` somewhere.
+// The terminal's rows come back without trailing blanks.
+void typeAndSee(TerminalHarness& harness, std::string_view keys, std::string_view expected) {
+  while (expected.ends_with(' ')) expected.remove_suffix(1);
+  harness.type(keys);
+  ASSERT_TRUE(harness.waitForText(expected)) << "after " << testing::PrintToString(std::string(keys))
+                                             << "\n" << harness.screenText();
+}
+
+TEST(ModesOnTerminalTest, SetupTypedKeyByKeyWithEditing) {
+  Board board;
+  TerminalHarness harness(80, 25);
+  harness.start({"S"}, board.root());
+  const std::string q1 = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
+  ASSERT_NO_FATAL_FAILURE(typeAndSee(harness, "", q1));
+  // C:\LM\WURK, Home, overwrite the first letter, End, Backspace the K, Left twice and
+  // fix the U: C:\LM\WORK.
+  typeAndSee(harness, "x:\\LM\\WURK", q1 + "x:\\LM\\WURK");
+  typeAndSee(harness, "\x1b[HC", q1 + "C:\\LM\\WURK");
+  typeAndSee(harness, "\x1b[F\x7f", q1 + "C:\\LM\\WUR");
+  typeAndSee(harness, "K\x1b[D\x1b[D\x1b[DO", q1 + "C:\\LM\\WORK");
+  harness.type("\r");
+
+  const std::string q2 = " What is the directory where your allfiles list resides?? ";
+  ASSERT_NO_FATAL_FAILURE(typeAndSee(harness, "", q2));
+  // FILES, Home, Ins, insert C:\LM\, Ctrl+End after a mistake, Esc clears all.
+  typeAndSee(harness, "FILES\x1b[H\x1b[2~C:\\LM\\", q2 + "C:\\LM\\FILES");
+  typeAndSee(harness, "\x1b[F" "JUNK\x1b[D\x1b[D\x1b[D\x1b[D\x1b[1;5F", q2 + "C:\\LM\\FILES");
+  // A lone Esc is told from the start of a sequence by a short wait: see it clear the line.
+  harness.type("\x1b");
+  ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+    const auto all = t.rows();
+    return std::find(all.begin(), all.end(), q2.substr(0, q2.size() - 1)) != all.end();
+  })) << harness.screenText();
+  typeAndSee(harness, "C:\\LM\\FILES\r", " What is the name of your allfiles list?? ");
+  typeAndSee(harness, "ALLFILES.TXT\r", " Do you have any special extensions you wish to lock out?? ");
+  const std::string q5 = "How many different extensions do you wish to lock out?? ";
+  typeAndSee(harness, "yes\r", q5);
+  typeAndSee(harness, "two\r", "Redo from start");
+  // The wrong answer's line, an empty line, "Redo from start", and the question again.
+  const auto rows = harness.rows();
+  const auto wrong = std::find(rows.begin(), rows.end(), q5 + "two");
+  ASSERT_NE(rows.end(), wrong) << harness.screenText();
+  EXPECT_EQ("", *(wrong + 1));
+  EXPECT_EQ("Redo from start", *(wrong + 2));
+  EXPECT_EQ(q5.substr(0, q5.size() - 1), *(wrong + 3));
+  typeAndSee(harness, "1\r", "EXTENSION  1");
+  typeAndSee(harness, "exe\r", "the RAVLIN program.");
+  EXPECT_EQ(0, harness.waitForExit());
+
+  EXPECT_EQ("", harness.row(1));
+  EXPECT_EQ("", harness.row(2));
+  EXPECT_EQ(" You have now completed the setup routine.  To run this", harness.row(3));
+  EXPECT_EQ("program from now on use either /U or /W on the command Line to activate",
+            harness.row(4));
+  EXPECT_EQ("the RAVLIN program.", harness.row(5));
+  EXPECT_EQ(crlf({"C:\\LM\\WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 1 ", "exe"}),
+            board.text("GAVO.DAT"));
+  EXPECT_TRUE(modesGivenBack(harness.modes()));
+}
+
+TEST(ModesOnTerminalTest, CtrlCDuringSetupShowsBreakAndWritesNothing) {
+  Board board;
+  board.put("GAVO.DAT", crlf({"OLD"}));
+  TerminalHarness harness(80, 25);
+  harness.start({"S"}, board.root());
+  const std::string q1 = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
+  ASSERT_NO_FATAL_FAILURE(typeAndSee(harness, "", q1));
+  typeAndSee(harness, "C:\\L", q1 + "C:\\L");
+  harness.type("\x1b[D\x1b[D\x03");  // the break moves to the end of the entry first
+  ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+  EXPECT_EQ(q1 + "C:\\L*Break*", harness.row(3));
+  EXPECT_EQ("Hit any key to return to system", harness.row(4));
+  usleep(400 * 1000);
+  harness.type("k");
+  EXPECT_EQ(130, harness.waitForExit());
+  EXPECT_EQ(crlf({"OLD"}), board.text("GAVO.DAT"));
+  EXPECT_TRUE(modesGivenBack(harness.modes()));
+  EXPECT_TRUE(harness.terminal().cursorVisible());
 }
 
 }  // namespace
