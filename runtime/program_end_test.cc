@@ -1,0 +1,119 @@
+#include "runtime/program_end.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_console.h"
+#include "textio/display.h"
+
+namespace ravlin {
+namespace {
+
+TEST(ErrorReportTest, IsOneLineOfItsOwnWithThePlaceInHexadecimal) {
+  struct Case {
+    int number;
+    ErrorPlace place;
+    const char* report;
+  };
+  const Case cases[] = {
+      {53, {0x1A2B, 0x02D9}, "\r\nFile not found in module QUARVELT at address 1A2B:02D9\r\n"},
+      {61, {0x0E5B, 0x002A}, "\r\nDisk full in module QUARVELT at address 0E5B:002A\r\n"},
+      {75, {0xFFFF, 0}, "\r\nPath/File access error in module QUARVELT at address FFFF:0000\r\n"},
+      {1, {1, 2}, "\r\nUnprintable error in module QUARVELT at address 0001:0002\r\n"},
+      {77, {1, 2}, "\r\nUnprintable error in module QUARVELT at address 0001:0002\r\n"},
+      {255, {1, 2}, "\r\nUnprintable error in module QUARVELT at address 0001:0002\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(c.report, errorReport(c.number, c.place));
+  }
+}
+
+TEST(ErrorReportTest, MessagesOfTheTable) {
+  const std::pair<int, const char*> rows[] = {
+      {2, "Syntax error"}, {5, "Illegal function call"}, {6, "Overflow"}, {7, "Out of memory"},
+      {9, "Subscript out of range"}, {13, "Type mismatch"}, {14, "Out of string space"},
+      {52, "Bad file name or number"}, {54, "Bad file mode"}, {55, "File already open"},
+      {57, "Device I/O error"}, {58, "File already exists"}, {62, "Input past end of file"},
+      {64, "Bad file name"}, {67, "Too many files"}, {68, "Device unavailable"},
+      {69, "Communication-buffer overflow"}, {70, "Permission denied"},
+      {73, "Advanced feature unavailable"}, {74, "Rename across disks"}, {76, "Path not found"},
+      {0, "Unprintable error"}, {3, "Unprintable error"}, {256, "Unprintable error"},
+  };
+  for (const auto& [number, message] : rows) EXPECT_EQ(message, errorMessage(number)) << number;
+}
+
+TEST(ErrorPlaceTest, OneCallSiteOnePlace) {
+  auto placeOf = [](const CallSite& site = CallSite::current()) { return ErrorPlace::of(site); };
+  std::vector<ErrorPlace> places;
+  for (int i = 0; i < 2; ++i) places.push_back(placeOf());
+  const ErrorPlace other = placeOf();
+  EXPECT_EQ(places[0], places[1]);
+  EXPECT_NE(places[0].offset, other.offset);
+  EXPECT_EQ(places[0].segment, other.segment) << "one segment for the build";
+}
+
+class ProgramEndTest : public testing::Test {
+ protected:
+  // A console with both flags as given; on a terminal the start place is answered first.
+  void useConsole(bool input, bool output) {
+    console_.setTerminal(input, output);
+    if (output && input) console_.addInput("\x1b[3;1R");
+    display_ = std::make_unique<Display>(console_);
+    end_ = std::make_unique<ProgramEnd>(*display_, console_);
+    end_->addEndStep([this] { ++endStepRuns_; });
+  }
+
+  FakeConsole console_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<ProgramEnd> end_;
+  int endStepRuns_ = 0;
+};
+
+TEST_F(ProgramEndTest, NormalEndShowsNothingAndIsZero) {
+  useConsole(true, true);
+  EXPECT_EQ(0, end_->endProgram());
+  EXPECT_EQ(1, endStepRuns_);
+  EXPECT_EQ(std::string::npos, console_.output().find("Hit any key"));
+  EXPECT_EQ(0, end_->endProgram()) << "the end runs once";
+  EXPECT_EQ(1, endStepRuns_);
+}
+
+TEST_F(ProgramEndTest, FatalErrorWithRedirectedOutputWritesTheReportAndNoPrompt) {
+  for (const auto& [input, output] : {std::pair{false, false}, {true, false}}) {
+    SCOPED_TRACE(input);
+    console_.clearOutput();
+    useConsole(input, output);
+    EXPECT_EQ(53, end_->fatalError(53, ErrorPlace{0x1A2B, 0x02D9}));
+    EXPECT_EQ("\r\nFile not found in module QUARVELT at address 1A2B:02D9\r\n", console_.output());
+    EXPECT_EQ(0, console_.rawModeEntries()) << "no key awaited";
+  }
+}
+
+TEST_F(ProgramEndTest, FatalErrorOnTheConsoleAwaitsOneKeyTypedAfterThePrompt) {
+  useConsole(true, true);
+  console_.addTypeAhead("typed early");
+  console_.addInput("k");
+  const int rawBefore = console_.rawModeEntries();
+  EXPECT_EQ(62, end_->fatalError(62, ErrorPlace{1, 2}));
+  EXPECT_EQ(0u, console_.inputLeft());
+  EXPECT_EQ(rawBefore + 1, console_.rawModeEntries()) << "the key is read in raw mode";
+  EXPECT_FALSE(console_.inRawMode());
+  EXPECT_GE(console_.discards(), 1);
+  EXPECT_NE(std::string::npos, console_.output().find("Hit any key to return to system"));
+}
+
+TEST_F(ProgramEndTest, BreakShowsBreakAndIs130) {
+  for (const auto& [input, output, prompt] : {std::tuple{true, true, true}, {false, false, false}}) {
+    SCOPED_TRACE(input);
+    console_.clearOutput();
+    useConsole(input, output);
+    if (prompt) console_.addInput("k");
+    EXPECT_EQ(130, end_->endOnBreak());
+    EXPECT_NE(std::string::npos, console_.output().find("*Break*"));
+    EXPECT_EQ(prompt, console_.output().find("Hit any key") != std::string::npos);
+    EXPECT_EQ(std::string::npos, console_.output().find("Redo from start"));
+  }
+}
+
+}  // namespace
+}  // namespace ravlin
