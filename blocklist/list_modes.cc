@@ -33,8 +33,9 @@ void buildList(Services& services, const Configuration& configuration) {
   files.openTextFile(listPath, kListOut, FileMode::kWriting);
   writePatternLines(files, kListOut, configuration);
 
+  std::string line;
   while (!files.atEnd(kAllfiles)) {
-    const std::string line = files.readLine(kAllfiles);
+    files.readLine(kAllfiles, line);
     if (isEntryLine(line)) {
       const std::string_view name = entryName(line);
       display.printText("Adding ");
@@ -61,8 +62,9 @@ void updateList(Services& services, const Configuration& configuration) {
   files.readField(kAllfiles);
 
   ListedNames listed(files, listPath, kOldList);
+  std::string line;
   while (!files.atEnd(kAllfiles)) {
-    const std::string line = files.readLine(kAllfiles);
+    files.readLine(kAllfiles, line);
     if (isEntryLine(line) && !listed.isListed(line)) {
       const std::string_view name = entryName(line);
       files.writeLine(kListOut, name);
@@ -75,7 +77,7 @@ void updateList(Services& services, const Configuration& configuration) {
   files.openTextFile(listPath, kOldList, FileMode::kReading);
   askLine(display, "");
   while (!files.atEnd(kOldList)) {
-    const std::string line = files.readLine(kOldList);
+    files.readLine(kOldList, line);
     if (isEntryLine(line)) files.writeLine(kListOut, entryName(line));
   }
   // The new list is on the disk before it takes the old one's place.

@@ -6,52 +6,108 @@
 namespace ravlin {
 namespace {
 
-std::uint64_t hashOf(std::string_view name) {
+// FNV-1a, then a multiply-and-shift mix so that every byte reaches the bits the table
+// index takes.
+std::uint32_t hashOf(std::string_view name) {
   std::uint64_t hash = 14695981039346656037ull;
   for (unsigned char c : name) {
     hash ^= c;
     hash *= 1099511628211ull;
   }
-  return hash ^ (hash >> 29);
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  hash ^= hash >> 33;
+  return static_cast<std::uint32_t>(hash);
 }
+
+std::uint32_t hashBits(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
+
+// The arena holds fewer than 2^32 bytes, so an offset never reaches the empty slot's.
+constexpr std::size_t kArenaLimit = 0xFFFFFFFFu;
 
 }  // namespace
 
-std::string_view NameSet::nameAt(std::uint32_t offset) const {
+std::string_view NameSet::nameAt(std::uint64_t entry) const {
+  const std::size_t offset = static_cast<std::uint32_t>(entry);
   const auto* bytes = reinterpret_cast<const unsigned char*>(arena_.data() + offset);
   const std::size_t length = bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8);
   return std::string_view(arena_.data() + offset + 2, length);
 }
 
-std::size_t NameSet::findSlot(std::string_view name, std::uint64_t hash) const {
+std::size_t NameSet::findSlot(std::string_view name, std::uint32_t hash) const {
   const std::size_t mask = table_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    if (table_[slot] == kEmpty || nameAt(table_[slot]) == name) return slot;
+    const std::uint64_t entry = table_[slot];
+    if (entry == kEmpty || (hashBits(entry) == hash && nameAt(entry) == name)) return slot;
   }
 }
 
 bool NameSet::contains(std::string_view name) const {
   if (table_.empty()) return false;
-  return table_[findSlot(name, hashOf(name))] != kEmpty;
+  const std::uint32_t hash = hashOf(name);
+  if (table_[findSlot(name, hash)] != kEmpty) return true;
+  for (std::size_t i = 0; i < pendingCount_; ++i) {
+    if (hashBits(pending_[i]) == hash && nameAt(pending_[i]) == name) return true;
+  }
+  return false;
+}
+
+// A pending name that the table or an earlier pending name already holds.
+bool NameSet::isPendingDuplicate(std::size_t index) const {
+  const std::uint64_t entry = pending_[index];
+  const std::string_view name = nameAt(entry);
+  if (table_[findSlot(name, hashBits(entry))] != kEmpty) return true;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (hashBits(pending_[i]) == hashBits(entry) && nameAt(pending_[i]) == name) return true;
+  }
+  return false;
+}
+
+std::size_t NameSet::size() const {
+  std::size_t count = size_;
+  for (std::size_t i = 0; i < pendingCount_; ++i) {
+    if (!isPendingDuplicate(i)) ++count;
+  }
+  return count;
 }
 
 void NameSet::insert(std::string_view name) {
-  if ((size_ + 1) * 2 > table_.size()) grow();
-  const std::size_t slot = findSlot(name, hashOf(name));
-  if (table_[slot] != kEmpty) return;
-  if (arena_.size() + name.size() + 2 >= kEmpty) throw std::bad_alloc();
-  table_[slot] = static_cast<std::uint32_t>(arena_.size());
+  // At most three quarters full, pending names counted: probes stay short, and the
+  // table stays near eight bytes a name.
+  if ((size_ + pendingCount_ + 1) * 4 > table_.size() * 3) grow();
+  if (arena_.size() + name.size() + 2 >= kArenaLimit) throw std::bad_alloc();
+  const std::uint32_t hash = hashOf(name);
+  pending_[pendingCount_++] = (static_cast<std::uint64_t>(hash) << 32) | arena_.size();
   arena_.push_back(static_cast<char>(name.size() & 0xFF));
   arena_.push_back(static_cast<char>((name.size() >> 8) & 0xFF));
   arena_.append(name);
-  ++size_;
+  __builtin_prefetch(&table_[hash & (table_.size() - 1)], 1);
+  if (pendingCount_ == kBatch) placePending();
 }
 
+// A pending name that is already in the set keeps its bytes in the arena, unreferenced.
+void NameSet::placePending() {
+  for (std::size_t i = 0; i < pendingCount_; ++i) {
+    const std::uint64_t entry = pending_[i];
+    const std::size_t slot = findSlot(nameAt(entry), hashBits(entry));
+    if (table_[slot] != kEmpty) continue;
+    table_[slot] = entry;
+    ++size_;
+  }
+  pendingCount_ = 0;
+}
+
+// Each slot keeps its hash bits, so the names are placed anew without reading them.
+// Pending names are placed later, in the new table.
 void NameSet::grow() {
-  std::vector<std::uint32_t> old = std::move(table_);
+  std::vector<std::uint64_t> old = std::move(table_);
   table_.assign(old.empty() ? 1024 : old.size() * 2, kEmpty);
-  for (std::uint32_t offset : old) {
-    if (offset != kEmpty) table_[findSlot(nameAt(offset), hashOf(nameAt(offset)))] = offset;
+  const std::size_t mask = table_.size() - 1;
+  for (std::uint64_t entry : old) {
+    if (entry == kEmpty) continue;
+    std::size_t slot = hashBits(entry) & mask;
+    while (table_[slot] != kEmpty) slot = (slot + 1) & mask;
+    table_[slot] = entry;
   }
 }
 

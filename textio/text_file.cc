@@ -319,12 +319,18 @@ float TextFiles::readNumberField(int number, const CallSite& site) {
 }
 
 std::string TextFiles::readLine(int number, const CallSite& site) {
+  std::string line;
+  readLine(number, line, site);
+  return line;
+}
+
+void TextFiles::readLine(int number, std::string& line, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
   int c = in.take();
   if (c == kEnd) raiseError(error::kInputPastEndOfFile, site);
   in.putBack();
-  std::string line;
+  line.clear();
   bool afterLf = false;
   for (;;) {
     // A run of the plain stretch up to the CR that ends the line; a CR directly behind
@@ -354,7 +360,7 @@ std::string TextFiles::readLine(int number, const CallSite& site) {
     if (!atLineEnd) {
       // A NUL, the end mark, or the end of the block: one byte at a time.
       c = in.take();
-      if (c == kEnd) return line;
+      if (c == kEnd) return;
       if (c == 0) continue;
       if (c != kCr || afterLf) {
         gather(line, c, site);
@@ -367,7 +373,7 @@ std::string TextFiles::readLine(int number, const CallSite& site) {
     // The CR that ends the line; an LF behind it belongs to the line end.
     c = in.take();
     if (c != kEnd && c != kLf) in.putBack();
-    return line;
+    return;
   }
 }
 

@@ -62,6 +62,9 @@ class TextFiles {
   float readNumberField(int number, const CallSite& site = CallSite::current());
   /// One line without its line end. Raises 62 at the end.
   std::string readLine(int number, const CallSite& site = CallSite::current());
+  /// The same, into `line`, whose room is used again: a loop over a long file then
+  /// allocates nothing per line.
+  void readLine(int number, std::string& line, const CallSite& site = CallSite::current());
   /// True when no byte remains before the end or an end mark; consumes nothing.
   bool atEnd(int number, const CallSite& site = CallSite::current());
 
