@@ -14,9 +14,10 @@ The board, under the directory given:
                        listed in two areas. Every line ends with CR LF.
   WORK/RAVLIN.BBS      an old list as an earlier build left it: pattern lines, then the
                        12-byte entry names of most of the allfiles entries mixed with names
-                       of files no longer on the board, so that an update adds a few percent.
+                       of files no longer on the board (three for every ten on it), so that
+                       an update adds a few percent.
 
-Usage: generate_board.py DIRECTORY --entries N [--seed S]
+Usage: generate_board.py DIRECTORY --entries N [--seed S] [--old-order board|shuffled]
 """
 
 import argparse
@@ -100,6 +101,7 @@ def main():
     parser.add_argument("directory")
     parser.add_argument("--entries", type=int, required=True)
     parser.add_argument("--seed", type=int, default=1994)
+    parser.add_argument("--old-order", choices=["board", "shuffled"], default="board")
     args = parser.parse_args()
     rng = random.Random("%d/%d" % (args.seed, args.entries))
     entries = args.entries
@@ -138,10 +140,15 @@ def main():
                 break
     lines.extend(["", "--- %d files in %d areas ---" % (len(listed), area)])
 
-    # The old list: what earlier runs left. 97 of every 100 board files are in it.
-    carried = [name for name in board_names if rng.random() < 0.97]
-    old_names = carried + gone_names
-    rng.shuffle(old_names)
+    # The old list: what earlier runs left. 97 of every 100 board files are in it. With
+    # --old-order board, in the order ravlin's own runs leave it: a full build's order of
+    # an earlier board, on which the files since gone stood between the others; with
+    # --old-order shuffled, in no order at all.
+    carried = [(index, name) for index, name in enumerate(board_names) if rng.random() < 0.97]
+    gone = [(rng.random() * entries, name) for name in gone_names]
+    old_names = [name for _, name in sorted(carried + gone)]
+    if args.old_order == "shuffled":
+        rng.shuffle(old_names)
     old_list = ["*.EXE", "*.COM", "*.BAT"] + ["%-12s" % name for name in old_names]
 
     root = args.directory
