@@ -1,0 +1,237 @@
+// Signals sent to the binary on a pseudo-terminal. SIGTERM and SIGHUP end every mode
+// promptly with status 128 plus the signal, the terminal given back, and an update ended
+// that way leaves the old list whole. SIGINT, which Ctrl-C gives outside line entry, ends
+// nothing by itself: a full build runs to its end, and an update ends with "*Break*" at its
+// pause, the next line entry.
+//
+// A signal meant for the middle of a run is sent while the program reads an allfiles list
+// that is a named pipe the test fills, so it surely comes before the run's end.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/binary_run.h"
+#include "tests/terminal_harness.h"
+
+namespace ravlin::testing_support {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kLines = 25;
+// Long enough for the big runs to end on a slow (sanitized) build; a prompt end takes far
+// less.
+constexpr int kRunToEndMs = 120000;
+
+const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
+const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
+
+// The allfiles list: a header line and `count` entries F00000.ZIP, F00001.ZIP, ...
+std::string allfilesOf(int count) {
+  std::string text = crlf({"Larkmoor: all files"});
+  char name[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    text += crlf({name});
+  }
+  return text;
+}
+
+std::string namesOf(int count) {
+  std::string text;
+  char name[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    text += crlf({name});
+  }
+  return text;
+}
+
+// Line modes, cursor and scroll region as a shell expects them.
+void expectTerminalGivenBack(TerminalHarness& harness) {
+  const termios modes = harness.modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ISIG);
+  EXPECT_TRUE(harness.terminal().cursorVisible());
+  // Without a scroll region, a line feed on the last line scrolls the whole screen.
+  harness.show("\x1b[" + std::to_string(kLines) + ";1HL\n");
+  EXPECT_EQ("L", harness.row(kLines - 1)) << harness.screenText();
+}
+
+bool inRawMode(TerminalHarness& harness) {
+  return harness.waitUntil([&harness](const VirtualTerminal&) {
+    return (harness.modes().c_lflag & ICANON) == 0;
+  });
+}
+
+// The allfiles list as a named pipe that the test fills while the program reads it: the
+// program is then surely in the middle of its mode, waiting for more of the list.
+class AllfilesPipe {
+ public:
+  explicit AllfilesPipe(const std::filesystem::path& path) : path_(path) {
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::remove(path);
+    ok_ = ::mkfifo(path.c_str(), 0644) == 0;
+  }
+  ~AllfilesPipe() {
+    close();
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);  // a later write of the name must not block
+  }
+  AllfilesPipe(const AllfilesPipe&) = delete;
+  AllfilesPipe& operator=(const AllfilesPipe&) = delete;
+
+  bool made() const { return ok_; }
+  /// Waits (answering the terminal meanwhile) until the program has opened the list.
+  bool open(TerminalHarness& harness) {
+    return harness.waitUntil([this](const VirtualTerminal&) {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      return fd_ >= 0;
+    });
+  }
+  /// Writes all of `bytes`, answering the terminal while the pipe is full, since the
+  /// program may wait for the terminal before it reads on.
+  void write(TerminalHarness& harness, const std::string& bytes) {
+    std::size_t at = 0;
+    const bool written = harness.waitUntil([&](const VirtualTerminal&) {
+      while (at < bytes.size()) {
+        const ssize_t now = ::write(fd_, bytes.data() + at, bytes.size() - at);
+        if (now <= 0) return false;
+        at += static_cast<std::size_t>(now);
+      }
+      return true;
+    }, kRunToEndMs);
+    EXPECT_TRUE(written) << "the program stopped reading the pipe";
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool ok_ = false;
+  int fd_ = -1;
+};
+
+class SignalsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    board_.put("GAVO.DAT", kGavo);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+  }
+  Board board_;
+};
+
+struct Moment {
+  const char* title;
+  const char* mode;
+  bool reading;         // the allfiles list is a pipe, half written
+  const char* waitFor;  // or a text on the screen, then the program waits for a key
+};
+
+const Moment kMoments[] = {
+    {"setup, at its first question", "S", false, "What is the work directory"},
+    {"full build, reading the allfiles list", "W", true, ""},
+    {"update, reading the allfiles list", "U", true, ""},
+    {"update, at its pause", "U", false, "Adding the file F00002.ZIP"},
+};
+
+TEST_F(SignalsTest, TermAndHupEndEveryModePromptlyAndGiveTheTerminalBack) {
+  int trials = 0;
+  for (const Moment& moment : kMoments) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(moment.title) + ", signal " + std::to_string(signal));
+      board_.put("FILES/ALL.TXT", allfilesOf(3));
+      board_.put("WORK/RAVLIN.BBS", kOldList);
+      std::optional<AllfilesPipe> pipe;
+      if (moment.reading) {
+        pipe.emplace(board_.root() / "FILES/ALL.TXT");
+        ASSERT_TRUE(pipe->made());
+      }
+      TerminalHarness harness(kColumns, kLines);
+      harness.start({moment.mode}, board_.root());
+      if (pipe) {
+        ASSERT_TRUE(pipe->open(harness)) << harness.screenText();
+        pipe->write(harness, allfilesOf(200));
+      } else {
+        ASSERT_TRUE(harness.waitForText(moment.waitFor)) << harness.screenText();
+        ASSERT_TRUE(inRawMode(harness));
+      }
+      harness.sendSignal(signal);
+      EXPECT_EQ(128 + signal, harness.waitForExit());
+      expectTerminalGivenBack(harness);
+      if (std::string(moment.mode) == "U") {
+        EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
+      }
+      EXPECT_EQ(kGavo, board_.text("GAVO.DAT")) << "the setup saves nothing before its end";
+      ++trials;
+    }
+  }
+  std::printf("signal trials: %d\n", trials);
+}
+
+TEST_F(SignalsTest, InterruptDuringAFullBuildChangesNothing) {
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.start({"W"}, board_.root());
+  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+  const std::string allfiles = allfilesOf(20000);
+  const std::size_t half = allfiles.size() / 2;
+  pipe.write(harness, allfiles.substr(0, half));
+  harness.sendSignal(SIGINT);
+  pipe.write(harness, allfiles.substr(half));
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit(kRunToEndMs)) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE"}) + namesOf(20000), board_.text("WORK/RAVLIN.BBS"));
+  EXPECT_EQ("Adding F19999.ZIP", harness.row(kLines - 2)) << "the build ran to its end";
+  expectTerminalGivenBack(harness);
+}
+
+TEST_F(SignalsTest, InterruptEndsAnUpdateWithBreakAtItsPause) {
+  for (const bool atPause : {false, true}) {
+    SCOPED_TRACE(atPause ? "at the pause" : "while the allfiles list is read");
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"U"}, board_.root());
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    const std::string allfiles = allfilesOf(3);
+    pipe.write(harness, allfiles.substr(0, allfiles.size() / 2));
+    if (!atPause) harness.sendSignal(SIGINT);
+    pipe.write(harness, allfiles.substr(allfiles.size() / 2));
+    pipe.close();
+    ASSERT_TRUE(harness.waitForText("Adding the file F00002.ZIP")) << harness.screenText();
+    if (atPause) {
+      ASSERT_TRUE(inRawMode(harness));
+      harness.sendSignal(SIGINT);
+    }
+    // The interrupt is held as a typed Ctrl-C for the pause's line entry.
+    ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+    EXPECT_EQ("Adding the file F00002.ZIP To the RAVLIN.BBS file!", harness.row(3));
+    EXPECT_EQ("*Break*", harness.row(4));
+    EXPECT_EQ("Hit any key to return to system", harness.row(5));
+    ASSERT_TRUE(inRawMode(harness));
+    harness.type("x");
+    EXPECT_EQ(130, harness.waitForExit());
+    expectTerminalGivenBack(harness);
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
+  }
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support
