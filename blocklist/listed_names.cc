@@ -8,16 +8,20 @@ namespace {
 
 // What an entry name written as a line of the list reads back as, item by item: the item
 // ends at a comma, NUL and LF bytes (and a CR behind an LF) are dropped, and trailing
-// blanks removed. For an ordinary name that is the name without its trailing blanks.
-std::string readBackKey(std::string_view name) {
-  std::string key;
-  for (char c : name) {
-    if (c == ',') break;
-    if (c == '\0' || c == '\n' || c == '\r') continue;
-    key.push_back(c);
+// blanks removed. For an ordinary name that is the name itself without its trailing
+// blanks; a name holding one of those bytes is spelled out anew in `spelled`.
+std::string_view readBackKey(std::string_view name, std::string& spelled) {
+  if (name.find_first_of(std::string_view(",\0\n\r", 4)) != std::string_view::npos) {
+    spelled.clear();
+    for (char c : name) {
+      if (c == ',') break;
+      if (c == '\0' || c == '\n' || c == '\r') continue;
+      spelled.push_back(c);
+    }
+    name = spelled;
   }
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  return key;
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
 }
 
 }  // namespace
@@ -41,7 +45,8 @@ void ListedNames::readOldList() {
 
 bool ListedNames::isListed(std::string_view entryLine) {
   if (!read_) readOldList();
-  if (names_.contains(readBackKey(entryName(entryLine)))) return true;
+  std::string spelled;
+  if (names_.contains(readBackKey(entryName(entryLine), spelled))) return true;
   if (failure_) throw *failure_;
   return false;
 }

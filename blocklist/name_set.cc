@@ -6,13 +6,21 @@
 namespace ravlin {
 namespace {
 
-// FNV-1a, then a multiply-and-shift mix so that every byte reaches the bits the table
-// index takes.
+// Eight bytes at a time, each word folded in with a multiply, then a final mix so that
+// every byte reaches the bits the table index takes.
 std::uint32_t hashOf(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : name) {
-    hash ^= c;
-    hash *= 1099511628211ull;
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = name.size() * kMultiplier;
+  const char* bytes = name.data();
+  std::size_t left = name.size();
+  while (left > 0) {
+    std::uint64_t word = 0;
+    const std::size_t n = left < 8 ? left : 8;
+    std::memcpy(&word, bytes, n);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+    bytes += n;
+    left -= n;
   }
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
@@ -77,10 +85,12 @@ void NameSet::insert(std::string_view name) {
   if ((size_ + pendingCount_ + 1) * 4 > table_.size() * 3) grow();
   if (arena_.size() + name.size() + 2 >= kArenaLimit) throw std::bad_alloc();
   const std::uint32_t hash = hashOf(name);
-  pending_[pendingCount_++] = (static_cast<std::uint64_t>(hash) << 32) | arena_.size();
-  arena_.push_back(static_cast<char>(name.size() & 0xFF));
-  arena_.push_back(static_cast<char>((name.size() >> 8) & 0xFF));
-  arena_.append(name);
+  const std::size_t offset = arena_.size();
+  pending_[pendingCount_++] = (static_cast<std::uint64_t>(hash) << 32) | offset;
+  arena_.resize(offset + 2 + name.size());
+  arena_[offset] = static_cast<char>(name.size() & 0xFF);
+  arena_[offset + 1] = static_cast<char>((name.size() >> 8) & 0xFF);
+  if (!name.empty()) std::memcpy(arena_.data() + offset + 2, name.data(), name.size());
   __builtin_prefetch(&table_[hash & (table_.size() - 1)], 1);
   if (pendingCount_ == kBatch) placePending();
 }

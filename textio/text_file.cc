@@ -309,7 +309,15 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
 std::string TextFiles::readField(int number, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
-  return takeItemText(scanItem(in, ItemKind::kString, site)).value;
+  std::string text = scanItem(in, ItemKind::kString, site);
+  // An unquoted item's text holds no comma; when it begins with none of the bytes that
+  // the item text rule drops, its value is the text without its trailing blanks.
+  if (!text.empty() && text[0] != '"' && text[0] != ' ' && text[0] != '\t' && text[0] != '\n') {
+    const std::size_t end = text.find_last_not_of(' ');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    return text;
+  }
+  return takeItemText(text).value;
 }
 
 float TextFiles::readNumberField(int number, const CallSite& site) {
