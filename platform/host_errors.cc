@@ -1,12 +1,66 @@
 #include "platform/host_errors.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "runtime/run_time_error.h"
 
 namespace ravlin {
+namespace {
+
+// Faults of the device keep their numbers, whatever the step.
+std::optional<int> deviceFault(HostError error) {
+  switch (error) {
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return error::kPermissionDenied;
+    case EIO:
+      return error::kDeviceIoError;
+    case ENXIO:
+    case ENODEV:
+      return error::kDeviceUnavailable;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A deletion refused for lack of access is 75; any other failure counts as the file not
+// being there.
+int deletionError(HostError error) {
+  if (error == EACCES || error == EPERM) return error::kPathFileAccessError;
+  return deviceFault(error).value_or(error::kFileNotFound);
+}
+
+// The reasons of a refused rename; "access refused" (the new name exists, or the file may
+// not take a new name) is 58.
+int renameError(HostError error, bool directoryMissing) {
+  switch (error) {
+    case ENOENT:
+      return directoryMissing ? error::kPathNotFound : error::kFileNotFound;
+    case ENOTDIR:
+      return error::kPathNotFound;
+    case EEXIST:
+    case ENOTEMPTY:
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+      return error::kFileAlreadyExists;
+    case EXDEV:
+      return error::kRenameAcrossDisks;
+    case ENAMETOOLONG:
+      return error::kBadFileName;
+    default:
+      return deviceFault(error).value_or(error::kIllegalFunctionCall);
+  }
+}
+
+}  // namespace
 
 int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
+  if (step == HostStep::kDelete) return deletionError(error);
+  if (step == HostStep::kRename) return renameError(error, directoryMissing);
+  if (auto fault = deviceFault(error)) return *fault;
   switch (error) {
     case ENOENT:
       if (directoryMissing) return error::kPathNotFound;
@@ -18,21 +72,12 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
     case EPERM:
     case EISDIR:
       return error::kPathFileAccessError;
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-      return error::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
       return error::kDiskFull;
     case EMFILE:
     case ENFILE:
       return error::kTooManyFiles;
-    case EIO:
-      return error::kDeviceIoError;
-    case ENXIO:
-    case ENODEV:
-      return error::kDeviceUnavailable;
     case ENAMETOOLONG:
       return error::kBadFileName;
     case ENOTDIR:
@@ -46,10 +91,9 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
     case HostStep::kOpenForWriting:
     case HostStep::kCreate:
       return error::kTooManyFiles;
-    case HostStep::kTransfer:
-      break;
+    default:
+      return error::kPathFileAccessError;
   }
-  return error::kPathFileAccessError;
 }
 
 }  // namespace ravlin

@@ -52,55 +52,6 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// A deletion refused for lack of access is 75; faults of the device keep their numbers;
-// any other failure counts as the file not being there.
-int deletionError(HostError e) {
-  switch (e) {
-    case EACCES:
-    case EPERM:
-      return error::kPathFileAccessError;
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY:
-      return error::kPermissionDenied;
-    case EIO:
-      return error::kDeviceIoError;
-    case ENXIO:
-    case ENODEV:
-      return error::kDeviceUnavailable;
-    default:
-      return error::kFileNotFound;
-  }
-}
-
-int renameError(HostError e, const ResolvedName& from, const ResolvedName& to) {
-  switch (e) {
-    case ENOENT:
-      return from.directoryExists && to.directoryExists ? error::kFileNotFound
-                                                        : error::kPathNotFound;
-    case ENOTDIR:
-      return error::kPathNotFound;
-    case EEXIST:
-    case ENOTEMPTY:
-    case EISDIR:
-    case EACCES:
-    case EPERM:
-      return error::kFileAlreadyExists;
-    case EXDEV:
-      return error::kRenameAcrossDisks;
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY:
-      return error::kPermissionDenied;
-    case EIO:
-      return error::kDeviceIoError;
-    case ENAMETOOLONG:
-      return error::kBadFileName;
-    default:
-      return error::kIllegalFunctionCall;
-  }
-}
-
 // The checks a name gets before a rename, for the new name and the old one alike.
 ResolvedName renameName(Host& host, const TextFiles& files, std::string_view name,
                         const CallSite& site) {
@@ -159,9 +110,13 @@ void deleteFiles(Host& host, const TextFiles& files, std::string_view name,
     // The owner-write bit is the read-only attribute; Linux would let root (and anyone who
     // may write the directory) remove the file regardless.
     HostFileStatus status;
-    if (HostError e = host.status(path, status)) raiseError(deletionError(e), site);
+    if (HostError e = host.status(path, status)) {
+      raiseError(errorNumberFor(e, HostStep::kDelete), site);
+    }
     if (!status.ownerWritable) raiseError(error::kPathFileAccessError, site);
-    if (HostError e = host.removeFile(path)) raiseError(deletionError(e), site);
+    if (HostError e = host.removeFile(path)) {
+      raiseError(errorNumberFor(e, HostStep::kDelete), site);
+    }
   }
 }
 
@@ -171,7 +126,8 @@ void renameFile(Host& host, const TextFiles& files, std::string_view oldName,
   const ResolvedName from = renameName(host, files, oldName, site);
   requireFileName(from, site);
   if (HostError e = host.renameNoReplace(from.hostPath, to.hostPath)) {
-    raiseError(renameError(e, from, to), site);
+    const bool directoryMissing = !from.directoryExists || !to.directoryExists;
+    raiseError(errorNumberFor(e, HostStep::kRename, directoryMissing), site);
   }
 }
 
@@ -201,7 +157,9 @@ void replaceFile(Host& host, const TextFiles& files, std::string_view tempName,
     raiseError(error::kFileNotFound, site);
   }
   HostFileStatus status;
-  if (HostError e = host.status(list.hostPath, status)) raiseError(deletionError(e), site);
+  if (HostError e = host.status(list.hostPath, status)) {
+    raiseError(errorNumberFor(e, HostStep::kDelete), site);
+  }
   if (status.isDirectory) raiseError(error::kFileNotFound, site);
   if (files.isOpenUnder(list.canonical)) raiseError(error::kFileAlreadyOpen, site);
   if (!status.ownerWritable) raiseError(error::kPathFileAccessError, site);
@@ -211,7 +169,8 @@ void replaceFile(Host& host, const TextFiles& files, std::string_view tempName,
   // One rename that replaces: the list's name holds the old list or the new one at every
   // moment, never neither.
   if (HostError e = host.renameReplacing(temp.hostPath, list.hostPath)) {
-    raiseError(renameError(e, temp, list), site);
+    const bool directoryMissing = !temp.directoryExists || !list.directoryExists;
+    raiseError(errorNumberFor(e, HostStep::kRename, directoryMissing), site);
   }
   if (HostError e = host.syncDirectory(list.hostDirectory)) {
     raiseError(errorNumberFor(e, HostStep::kTransfer), site);
