@@ -11,16 +11,19 @@ namespace {
 std::uint32_t hashOf(std::string_view name) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t hash = name.size() * kMultiplier;
-  const char* bytes = name.data();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
   std::size_t left = name.size();
-  while (left > 0) {
-    std::uint64_t word = 0;
-    const std::size_t n = left < 8 ? left : 8;
-    std::memcpy(&word, bytes, n);
+  for (; left >= 8; left -= 8, bytes += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
     hash = (hash ^ word) * kMultiplier;
     hash ^= hash >> 29;
-    bytes += n;
-    left -= n;
+  }
+  if (left > 0) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < left; ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
   }
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
