@@ -40,13 +40,18 @@ void checkEntry(const LineEntry& entry, const Screen& screen, const Origin& orig
   require(screen.line() >= 1 && screen.line() <= screen.windowLastLine(), "cursor line");
   require(screen.column() >= 1 && screen.column() <= screen.columns() + 1, "cursor column");
   const long scrolled = screen.scrollCount() - origin.scrolls;
+  long rowLine = 0;
+  std::string row;
   for (std::size_t i = 0; i < entry.text().size(); ++i) {
     const long cell = origin.column - 1 + static_cast<long>(i);
     const long line = origin.line - scrolled + cell / screen.columns();
     if (line < 1 || line > screen.windowLastLine()) continue;
+    if (line != rowLine) {
+      rowLine = line;
+      row = screen.row(static_cast<int>(line));
+    }
     const auto column = static_cast<std::size_t>(cell % screen.columns());
-    require(screen.row(static_cast<int>(line))[column] == entry.text()[i],
-            "the entry's characters stand on the screen");
+    require(row[column] == entry.text()[i], "the entry's characters stand on the screen");
   }
 }
 

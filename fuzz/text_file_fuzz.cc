@@ -2,7 +2,8 @@
 //
 // Input: the first byte gives how many of the following bytes are the script of reads
 // (up to 31; each byte picks readField, readLine, readNumberField or atEnd); the rest is the
-// file. The script runs over and over until a read meets the end. Properties: nothing but
+// file, repeated up to 40000 bytes when the first byte has 20h set (so that short inputs
+// reach the longest value, 32767 bytes). The script runs over and over until a read meets the end. Properties: nothing but
 // the reading errors (62, 5, and 6 and 13 of a number) is ever raised; every value is
 // shorter than 32767 bytes and every number finite; each read that does not raise moves on
 // or answers atEnd, so the run ends; once the end was met atEnd stays true and every read
@@ -31,6 +32,7 @@ using ravlin::fuzz::require;
 enum class Read { kField, kLine, kNumber, kAtEnd };
 
 constexpr int kNumber = 2;
+constexpr std::size_t kRepeatedLength = 40000;
 
 }  // namespace
 
@@ -38,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t scriptLength = std::min<std::size_t>(data[0] % 32, size - 1);
   const std::uint8_t* script = data + 1;
-  const std::string_view bytes(reinterpret_cast<const char*>(data + 1 + scriptLength),
+  const std::string_view given(reinterpret_cast<const char*>(data + 1 + scriptLength),
                                size - 1 - scriptLength);
+  std::string repeated;
+  if ((data[0] & 0x20) != 0 && !given.empty()) {
+    while (repeated.size() < kRepeatedLength) repeated += given;
+  }
+  const std::string_view bytes = repeated.empty() ? given : std::string_view(repeated);
 
   FakeHost host;
   host.put("/IN.TXT", bytes);
