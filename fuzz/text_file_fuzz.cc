@@ -3,11 +3,12 @@
 // Input: the first byte gives how many of the following bytes are the script of reads
 // (up to 31; each byte picks readField, readLine, readNumberField or atEnd); the rest is the
 // file, repeated up to 40000 bytes when the first byte has 20h set (so that short inputs
-// reach the longest value, 32767 bytes). The script runs over and over until a read meets the end. Properties: nothing but
-// the reading errors (62, 5, and 6 and 13 of a number) is ever raised; every value is
-// shorter than 32767 bytes and every number finite; each read that does not raise moves on
-// or answers atEnd, so the run ends; once the end was met atEnd stays true and every read
-// raises 62; the host is asked for one block per 512 bytes, and once more at the end.
+// reach the longest value, 32767 bytes). The script runs over and over until a read meets
+// the end. Properties: nothing but the reading errors (62, 5, and 6 and 13 of a number) is
+// ever raised; every value is shorter than 32767 bytes and every number finite; each read
+// that does not raise moves on or answers atEnd, so the run ends; once the end was met
+// atEnd stays true and every read raises 62; the host is asked for no more than one block
+// per 512 bytes, and once more at the end.
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t blocks = (bytes.size() + TextFiles::kBlockSize - 1) / TextFiles::kBlockSize;
   require(host.logOf("read").size() <= blocks + 1,
-          "one host read per block");
+          "no more than one host read per 512 bytes");
   files.closeAllTextFiles();
   require(host.openHandleCount() == 0, "closed");
   return 0;

@@ -678,7 +678,8 @@ TEST_F(EndSequenceFaultTest, EachFailureOfTheEndIsReportedOnceAndTheSequenceGoes
   end_.endProgram();
   EXPECT_EQ(1u, count(reportLine("Device I/O error")));
   EXPECT_EQ(1u, count(reportLine("Permission denied")));
-  EXPECT_LT(console_.output().find("Device I/O error"), console_.output().find("Permission denied"));
+  EXPECT_LT(console_.output().find("Device I/O error"),
+            console_.output().find("Permission denied"));
   EXPECT_EQ(everything(2), host_.text(pathOf(2))) << "written out before its close failed";
   EXPECT_EQ(everything(3), host_.text(pathOf(3)));
   EXPECT_EQ(0u, host_.openHandleCount());
