@@ -1,0 +1,334 @@
+// Reading in large blocks: the edges of the read block, the block size a reader of a file
+// being written keeps, and the scans' runs against a byte-by-byte reading of the rules.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "testing/fake_host.h"
+#include "textio/item_text.h"
+#include "textio/text_file.h"
+
+namespace ravlin {
+namespace {
+
+constexpr std::size_t kRead = TextFiles::kReadBlockSize;
+
+enum class Read { kField, kLine, kAtEnd };
+
+// A string, true/false for atEnd, or an error number.
+using Result = std::variant<std::string, bool, int>;
+
+Result resultOf(auto&& read) {
+  try {
+    return read();
+  } catch (const RunTimeError& failure) {
+    return failure.number();
+  }
+}
+
+Result readOnce(TextFiles& files, int number, Read read) {
+  switch (read) {
+    case Read::kField: return resultOf([&] { return Result(files.readField(number)); });
+    case Read::kLine: return resultOf([&] { return Result(files.readLine(number)); });
+    case Read::kAtEnd: return resultOf([&] { return Result(files.atEnd(number)); });
+  }
+  return 0;
+}
+
+// A result in a few words: long texts by their length and their ends.
+std::string describe(const Result& result) {
+  if (const auto* text = std::get_if<std::string>(&result)) {
+    if (text->size() <= 40) return testing::PrintToString(*text);
+    return std::to_string(text->size()) + " bytes " + testing::PrintToString(text->substr(0, 8)) +
+           "..." + testing::PrintToString(text->substr(text->size() - 8));
+  }
+  if (const auto* flag = std::get_if<bool>(&result)) return *flag ? "true" : "false";
+  return "error " + std::to_string(std::get<int>(result));
+}
+
+std::string describe(const std::vector<Result>& results) {
+  std::string text;
+  for (const Result& result : results) text += describe(result) + "; ";
+  return text;
+}
+
+// Whole lines of 'f' that take exactly `length` bytes (at least 2), line ends included.
+std::vector<std::string> fillerLines(std::size_t length) {
+  std::vector<std::string> lines;
+  for (; length > 1002; length -= 1000) lines.push_back(std::string(998, 'f'));
+  lines.push_back(std::string(length - 2, 'f'));
+  return lines;
+}
+
+class TextFileReadBlockTest : public testing::Test {
+ protected:
+  TextFileReadBlockTest() { host_.setCurrentDirectory("/lm/work"); }
+
+  std::vector<Result> readAll(const std::string& bytes, const std::vector<Read>& reads) {
+    host_.put("/lm/work/IN", bytes);
+    files_.openTextFile("IN", 2, FileMode::kReading);
+    std::vector<Result> results;
+    for (Read read : reads) results.push_back(readOnce(files_, 2, read));
+    files_.closeTextFile(2);
+    return results;
+  }
+
+  FakeHost host_;
+  TextFiles files_{host_};
+};
+
+TEST_F(TextFileReadBlockTest, ReadsAcrossTheEdgesOfTheReadBlock) {
+  using S = std::string;
+  const S longest(TextFiles::kLongestValue - 1, 'L');
+  const struct {
+    const char* title;
+    std::size_t before;  // bytes of the tail that lie before the block's edge
+    std::string tail;
+    std::vector<Read> reads;
+    std::vector<Result> expected;
+  } cases[] = {
+      {"CR last in a block, LF first in the next", 5, "abcd\r\nnext",
+       {Read::kLine, Read::kLine, Read::kAtEnd}, {S("abcd"), S("next"), true}},
+      {"line end just before the edge", 5, "abc\r\nz", {Read::kLine, Read::kLine},
+       {S("abc"), S("z")}},
+      {"line across the edge", 4, "abcdefgh\r\nz", {Read::kLine, Read::kLine},
+       {S("abcdefgh"), S("z")}},
+      {"LF last in a block, CR first in the next", 3, "ab\n\rcd\r\n",
+       {Read::kLine, Read::kAtEnd}, {S("ab\n\rcd"), true}},
+      {"end mark first in a block", 5, "abc\r\n\x1A" "after",
+       {Read::kLine, Read::kAtEnd, Read::kLine}, {S("abc"), true, 62}},
+      {"end mark last in a block", 3, "ab\x1A" "after", {Read::kLine, Read::kAtEnd},
+       {S("ab"), true}},
+      {"NUL last in a block", 3, S("ab\0cd\r\n", 7), {Read::kLine}, {S("abcd")}},
+      {"NUL first in a block", 2, S("ab\0cd\r\n", 7), {Read::kLine}, {S("abcd")}},
+      {"item across the edge", 4, "abcdefgh,ijk\r\n", {Read::kField, Read::kField},
+       {S("abcdefgh"), S("ijk")}},
+      {"quoted item across the edge", 3, "\"ab,cd\"  ,z\r\n", {Read::kField, Read::kField},
+       {S("ab,cd"), S("z")}},
+      {"comma first in a block", 4, "abcd,b", {Read::kField, Read::kField},
+       {S("abcd"), S("b")}},
+      {"blanks behind a quoted item up to the edge", 7, "\"a\"    \r\nb",
+       {Read::kField, Read::kLine}, {S("a"), S("b")}},
+      {"LF CR inside an item at the edge", 3, "ab\n\rcd\r\nz", {Read::kField, Read::kLine},
+       {S("abcd"), S("z")}},
+      {"the longest item across the edge", 100, longest + "\r\nz",
+       {Read::kField, Read::kLine}, {longest, S("z")}},
+      {"one byte more across the edge", 100, longest + "M\r\n", {Read::kField}, {5}},
+      {"the longest line across the edge", 100, longest + "\r\nz",
+       {Read::kLine, Read::kLine}, {longest, S("z")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::vector<std::string> filler = fillerLines(kRead - c.before);
+    std::string bytes;
+    std::vector<Read> reads;
+    std::vector<Result> expected;
+    for (const std::string& line : filler) {
+      bytes += line + "\r\n";
+      reads.push_back(Read::kLine);
+      expected.push_back(line);
+    }
+    bytes += c.tail;
+    reads.insert(reads.end(), c.reads.begin(), c.reads.end());
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    const std::vector<Result> got = readAll(bytes, reads);
+    EXPECT_TRUE(got == expected) << describe(got) << "\nwhere the rules give\n"
+                                 << describe(expected);
+  }
+}
+
+TEST_F(TextFileReadBlockTest, OtherFilesAreFetchedInReadBlocks) {
+  std::string bytes;
+  for (const std::string& line : fillerLines(kRead + 10)) bytes += line + "\r\n";
+  host_.put("/lm/work/BIG", bytes);
+  files_.openTextFile("BIG", 2, FileMode::kReading);
+  while (!files_.atEnd(2)) files_.readLine(2);
+  // A full block, the last 10 bytes, and the read that meets the end.
+  const std::string asked = "read /lm/work/BIG " + std::to_string(kRead);
+  EXPECT_EQ((std::vector<std::string>{asked, asked, asked}), host_.logOf("read"));
+}
+
+TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItComes) {
+  // 100 old lines of 14 bytes with their line ends: the first 512-byte block ends 8 bytes
+  // into line 36.
+  std::string old;
+  auto oldLine = [](int i) { return "old line " + std::to_string(1000 + i).substr(1); };
+  for (int i = 0; i < 100; ++i) old += oldLine(i) + "\r\n";
+  host_.put("/lm/work/LIST", old);
+  files_.openTextFile("LIST", 1, FileMode::kWriting);
+  files_.openTextFile("list", 2, FileMode::kReading);
+  EXPECT_EQ(oldLine(0), files_.readLine(2));
+  // Two blocks written out (the first cut the file), a third one waiting in the block.
+  const std::string line(TextFiles::kBlockSize - 2, 'n');
+  for (int i = 0; i < 3; ++i) files_.writeLine(1, line);
+  for (int i = 1; i < 36; ++i) EXPECT_EQ(oldLine(i), files_.readLine(2)) << i;
+  // The reader's next block is the second block written out, from byte 512 on.
+  EXPECT_EQ("old line" + line, files_.readLine(2));
+  EXPECT_TRUE(files_.atEnd(2)) << "the third block is not written out yet";
+  for (const std::string& read : host_.logOf("read")) {
+    EXPECT_EQ("read /lm/work/LIST " + std::to_string(TextFiles::kBlockSize), read);
+  }
+  files_.closeTextFile(1);
+  files_.closeTextFile(2);
+}
+
+// --- The rules read byte by byte ----------------------------------------------------
+
+// A file read one byte at a time, exactly as the reading rules put it.
+class RuleReader {
+ public:
+  explicit RuleReader(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  Result field() {
+    int c;
+    do {
+      c = take();
+    } while (c == ' ');
+    if (c == kEnd) return 62;
+    std::string text;
+    bool behindDelimiter = false;
+    if (c == '"') {
+      text = "\"";
+      for (c = take(); c != kEnd && c != '"'; c = take()) {
+        if (c != 0 && !gather(text, c)) return 5;
+      }
+      if (c == kEnd) return takeItemText(text).value;
+      behindDelimiter = true;
+    } else {
+      bool afterLf = false;
+      for (;; c = take()) {
+        if (c == kEnd || c == ',') return takeItemText(text).value;
+        if (c == '\r' && !afterLf) break;
+        if (c == '\r' || c == 0) {
+          if (c == '\r') afterLf = false;
+          continue;
+        }
+        if (c == '\n') {
+          afterLf = true;
+          continue;
+        }
+        afterLf = false;
+        if (!gather(text, c)) return 5;
+      }
+    }
+    if (behindDelimiter) {
+      do {
+        c = take();
+      } while (c == ' ');
+      if (c == kEnd || c == ',') return takeItemText(text).value;
+      if (c != '\r') {
+        --position_;
+        return takeItemText(text).value;
+      }
+    }
+    c = take();
+    if (c != kEnd && c != '\n') --position_;
+    return takeItemText(text).value;
+  }
+
+  Result line() {
+    int c = take();
+    if (c == kEnd) return 62;
+    std::string text;
+    bool afterLf = false;
+    for (; c != kEnd; c = take()) {
+      if (c == '\r' && !afterLf) {
+        c = take();
+        if (c != kEnd && c != '\n') --position_;
+        break;
+      }
+      if (c == 0) continue;
+      if (!gather(text, c)) return 5;
+      afterLf = c == '\n';
+    }
+    return text;
+  }
+
+  Result atEnd() {
+    if (take() == kEnd) return true;
+    --position_;
+    return false;
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  int take() {
+    if (ended_ || position_ == bytes_.size() || bytes_[position_] == '\x1A') {
+      ended_ = true;
+      return kEnd;
+    }
+    return static_cast<unsigned char>(bytes_[position_++]);
+  }
+
+  static bool gather(std::string& text, int c) {
+    text.push_back(static_cast<char>(c));
+    return text.size() < TextFiles::kLongestValue;
+  }
+
+  std::string bytes_;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+TEST_F(TextFileReadBlockTest, AgreesWithTheRulesReadByteByByte) {
+  static constexpr char kBytes[] = {'a', 'b', ' ', ',', '"', '\r', '\n', '\0', '\t', '.'};
+  int compared = 0;
+  int usedUp = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+    // Mostly plain text with the bytes that end runs, ending near an edge of the block;
+    // now and then a stretch around the longest value's length, or an end mark.
+    std::string bytes;
+    const std::size_t length =
+        kRead * static_cast<std::size_t>(1 + pick(1)) - 300 + static_cast<std::size_t>(pick(600));
+    while (bytes.size() < length) {
+      if (pick(999) < 700) {
+        bytes += static_cast<char>('A' + pick(25));
+      } else {
+        bytes += kBytes[pick(sizeof kBytes - 1)];
+      }
+    }
+    if (pick(4) == 0) {
+      const std::string stretch(TextFiles::kLongestValue - 2 + static_cast<std::size_t>(pick(2)),
+                                'L');
+      bytes.insert(static_cast<std::size_t>(pick(static_cast<int>(bytes.size()))), stretch);
+    }
+    if (pick(3) == 0) {
+      bytes[bytes.size() - 1 - static_cast<std::size_t>(pick(static_cast<int>(bytes.size() / 4)))] =
+          '\x1A';
+    }
+    host_.put("/lm/work/RANDOM", bytes);
+    files_.openTextFile("RANDOM", 2, FileMode::kReading);
+    RuleReader rules(bytes);
+    for (int step = 0; step < 40000; ++step) {
+      const Read read = static_cast<Read>(pick(2));
+      const Result expected = read == Read::kField  ? rules.field()
+                              : read == Read::kLine ? rules.line()
+                                                    : rules.atEnd();
+      const Result got = readOnce(files_, 2, read);
+      if (got != expected) {
+        ADD_FAILURE() << "step " << step << ", read " << static_cast<int>(read) << ": "
+                      << describe(got) << " where the rules give " << describe(expected);
+        break;
+      }
+      ++compared;
+      if (got == Result(62)) {  // the file is used up
+        ++usedUp;
+        break;
+      }
+    }
+    files_.closeTextFile(2);
+  }
+  EXPECT_GT(compared, 1000000);
+  EXPECT_GT(usedUp, 250) << "the reads went through to the end";
+}
+
+}  // namespace
+}  // namespace ravlin
