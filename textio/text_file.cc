@@ -18,10 +18,6 @@ constexpr char kEndMark = 0x1A;
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 
-}  // namespace
-
-namespace {
-
 // The block of a file being read, with what the scans need to know about its bytes.
 struct ReadBlock {
   std::vector<char> bytes;
