@@ -252,15 +252,27 @@ void Display::Impl::fitItem(std::size_t length) {
 void Display::Impl::write(std::string_view bytes) {
   screen.write(bytes);
   if (terminal) return;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r' || byte == '\n') {
-      out += "\r\n";
-      outputColumn = 1;
-    } else {
-      out.push_back(c);
-      countColumns(byte);
+  while (!bytes.empty()) {
+    const auto byte = static_cast<unsigned char>(bytes.front());
+    if (byte < 0x20) {
+      if (byte == '\r' || byte == '\n') {
+        out += "\r\n";
+        outputColumn = 1;
+      } else {
+        out.push_back(static_cast<char>(byte));
+        countColumns(byte);
+      }
+      bytes.remove_prefix(1);
+      continue;
     }
+    // A run of ordinary characters goes out in one piece; its columns wrap past the last.
+    std::size_t run = 0;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x20) ++run;
+    const int start = outputColumn > kDefaultColumns ? 1 : outputColumn;
+    outputColumn = static_cast<int>((static_cast<std::size_t>(start) + run - 2) %
+                                    static_cast<std::size_t>(kDefaultColumns)) + 2;
+    out.append(bytes.substr(0, run));
+    bytes.remove_prefix(run);
   }
 }
 

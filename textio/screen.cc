@@ -21,8 +21,7 @@ constexpr unsigned char kCursorDown = 0x1F;
 Screen::Screen(int columns, int lines)
     : columns_(std::max(columns, 1)),
       lines_(std::max(lines, 2)),
-      rows_(static_cast<std::size_t>(lines_),
-            std::string(static_cast<std::size_t>(columns_), ' ')) {}
+      cells_(static_cast<std::size_t>(lines_) * static_cast<std::size_t>(columns_), ' ') {}
 
 void Screen::setCursor(int line, int column) {
   line_ = std::clamp(line, 1, windowLastLine());
@@ -37,13 +36,21 @@ void Screen::startAt(int line, int column) {
 void Screen::write(std::string_view bytes) {
   if (bytes.empty()) return;
   beginOutput();
-  for (char byte : bytes) applyByte(static_cast<unsigned char>(byte));
+  while (!bytes.empty()) {
+    const auto byte = static_cast<unsigned char>(bytes.front());
+    if (byte < 0x20) {
+      applyByte(byte);
+      bytes.remove_prefix(1);
+    } else {
+      bytes.remove_prefix(putGlyphRun(bytes, false));
+    }
+  }
 }
 
 void Screen::writeGlyphs(std::string_view bytes) {
   if (bytes.empty()) return;
   beginOutput();
-  for (char byte : bytes) putGlyph(static_cast<unsigned char>(byte));
+  while (!bytes.empty()) bytes.remove_prefix(putGlyphRun(bytes, true));
 }
 
 void Screen::lineEnd() {
@@ -65,7 +72,8 @@ void Screen::fitItem(std::size_t length) {
 
 void Screen::clear() {
   scrollAtFirstOutput_ = false;
-  for (std::string& row : rows_) row.assign(static_cast<std::size_t>(columns_), ' ');
+  cells_.assign(cells_.size(), ' ');
+  windowTop_ = 0;
   line_ = 1;
   column_ = 1;
   if (recording_) {
@@ -76,14 +84,15 @@ void Screen::clear() {
 }
 
 void Screen::setLastLine(std::string_view text) {
-  std::string& row = rows_.back();
-  row.assign(static_cast<std::size_t>(columns_), ' ');
+  std::string row(static_cast<std::size_t>(columns_), ' ');
   row.replace(0, std::min(text.size(), row.size()), text.substr(0, row.size()));
+  cells_.replace(cellIndex(lines_, 1), row.size(), row);
   if (recording_) changes_.push_back(ScreenChange{ScreenChange::Kind::kText, lines_, 1, row, 0});
 }
 
 std::string Screen::row(int line) const {
-  return rows_[static_cast<std::size_t>(std::clamp(line, 1, lines_) - 1)];
+  return cells_.substr(cellIndex(std::clamp(line, 1, lines_), 1),
+                       static_cast<std::size_t>(columns_));
 }
 
 void Screen::setRecording(bool on) {
@@ -155,34 +164,44 @@ void Screen::applyByte(unsigned char byte) {
 }
 
 void Screen::putGlyph(unsigned char byte) {
+  const char glyph = static_cast<char>(byte);
+  putGlyphRun(std::string_view(&glyph, 1), true);
+}
+
+std::size_t Screen::putGlyphRun(std::string_view bytes, bool everyByteAGlyph) {
   if (pendingWrap()) lineEnd();
-  rows_[static_cast<std::size_t>(line_ - 1)][static_cast<std::size_t>(column_ - 1)] =
-      static_cast<char>(byte);
-  if (recording_) recordText(line_, column_, byte);
-  ++column_;
+  const std::size_t room = static_cast<std::size_t>(columns_ - column_ + 1);
+  std::size_t count = 0;
+  while (count < bytes.size() && count < room &&
+         (everyByteAGlyph || static_cast<unsigned char>(bytes[count]) >= 0x20)) {
+    ++count;
+  }
+  cells_.replace(cellIndex(line_, column_), count, bytes.data(), count);
+  if (recording_) recordText(line_, column_, bytes.substr(0, count));
+  column_ += static_cast<int>(count);
+  return count;
 }
 
 void Screen::scrollWindow() {
-  // Rotating the rows moves string handles, not their bytes, so a long run of scrolling
-  // output costs little per line.
-  const auto windowEnd = rows_.begin() + windowLastLine();
-  std::rotate(rows_.begin(), rows_.begin() + 1, windowEnd);
-  (windowEnd - 1)->assign(static_cast<std::size_t>(columns_), ' ');
+  // The window's first line becomes its blank last line; no other cell moves.
+  const std::size_t firstLine = cellIndex(1, 1);
+  windowTop_ = (windowTop_ + 1) % windowLastLine();
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(firstLine), columns_, ' ');
   ++scrolls_;
   recordCount(ScreenChange::Kind::kScroll);
 }
 
-void Screen::recordText(int line, int column, unsigned char byte) {
+void Screen::recordText(int line, int column, std::string_view glyphs) {
   if (!changes_.empty()) {
     ScreenChange& last = changes_.back();
     if (last.kind == ScreenChange::Kind::kText && last.line == line &&
         last.column + static_cast<int>(last.text.size()) == column) {
-      last.text.push_back(static_cast<char>(byte));
+      last.text.append(glyphs);
       return;
     }
   }
-  changes_.push_back(ScreenChange{ScreenChange::Kind::kText, line, column,
-                                  std::string(1, static_cast<char>(byte)), 0});
+  changes_.push_back(
+      ScreenChange{ScreenChange::Kind::kText, line, column, std::string(glyphs), 0});
 }
 
 void Screen::recordCount(ScreenChange::Kind kind) {

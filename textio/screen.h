@@ -98,13 +98,25 @@ class Screen {
   void beginOutput();
   void applyByte(unsigned char byte);
   void putGlyph(unsigned char byte);
+  /// Puts glyphs from the start of `bytes` (up to its first control byte, unless every
+  /// byte is a glyph), as many as the cursor's line takes; gives how many.
+  std::size_t putGlyphRun(std::string_view bytes, bool everyByteAGlyph);
   void scrollWindow();
-  void recordText(int line, int column, unsigned char byte);
+  void recordText(int line, int column, std::string_view glyphs);
+  /// Where a cell lies in cells_: the window's lines are a ring that begins at
+  /// windowTop_, so scrolling moves no cell; the last line lies behind them.
+  std::size_t cellIndex(int line, int column) const {
+    const int window = lines_ - 1;
+    const int row = line > window ? window : (line - 1 + windowTop_) % window;
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column - 1);
+  }
   void recordCount(ScreenChange::Kind kind);
 
   int columns_;
   int lines_;
-  std::vector<std::string> rows_;  // rows_[0] is line 1
+  std::string cells_;  // each line `columns_` bytes: the window's ring, then the last line
+  int windowTop_ = 0;  // the row of cells_ that holds line 1
   int line_ = 1;
   int column_ = 1;
   bool scrollAtFirstOutput_ = false;
