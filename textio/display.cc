@@ -1,5 +1,6 @@
 // Drawing the screen model on a terminal, or writing the dialogue's bytes to redirected
-// standard output.
+// standard output. Redirected output needs only its column, so the screen model is not
+// kept for it: a full build's million lines cost no cells and no scrolling.
 //
 // Every control sequence sent to the terminal (ECMA-48 / xterm):
 //
@@ -240,7 +241,7 @@ Display::Impl::Impl(Console& console_)
 }
 
 void Display::Impl::fitItem(std::size_t length) {
-  screen.fitItem(length);
+  if (terminal) screen.fitItem(length);
   if (terminal || outputColumn == 1) return;
   const int left = std::max(kDefaultColumns - outputColumn + 1, 0);
   if (length > static_cast<std::size_t>(left)) {
@@ -250,8 +251,10 @@ void Display::Impl::fitItem(std::size_t length) {
 }
 
 void Display::Impl::write(std::string_view bytes) {
-  screen.write(bytes);
-  if (terminal) return;
+  if (terminal) {
+    screen.write(bytes);
+    return;
+  }
   while (!bytes.empty()) {
     const auto byte = static_cast<unsigned char>(bytes.front());
     if (byte < 0x20) {
@@ -277,8 +280,10 @@ void Display::Impl::write(std::string_view bytes) {
 }
 
 void Display::Impl::lineEnd() {
-  screen.lineEnd();
-  if (terminal) return;
+  if (terminal) {
+    screen.lineEnd();
+    return;
+  }
   out += "\r\n";
   outputColumn = 1;
 }

@@ -115,13 +115,15 @@ TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
   EXPECT_EQ(console_.inputLeft(), 6u) << "no cursor position read";
 }
 
-TEST_F(DisplayRedirectedTest, KeepsTheScreenModelOf80By25) {
+TEST_F(DisplayRedirectedTest, CountsEightyColumnsWhateverTheWindow) {
   console_.setWindowSize(132, 50);
-  Display display(console_);
-  display.printText("ab");
-  EXPECT_EQ(display.screen().columns(), 80);
-  EXPECT_EQ(display.screen().lines(), 25);
-  EXPECT_EQ(display.screen().column(), 3);
+  {
+    Display display(console_);
+    display.printText(std::string(78, 'a'));
+    display.printText("bcd");  // 3 > the 2 columns left of 80
+    display.printText(std::string(77, 'e'));
+  }
+  EXPECT_EQ(console_.output(), std::string(78, 'a') + "\r\nbcd" + std::string(77, 'e'));
 }
 
 // ---------------------------------------------------------------------------------------

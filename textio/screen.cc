@@ -41,16 +41,19 @@ void Screen::write(std::string_view bytes) {
     if (byte < 0x20) {
       applyByte(byte);
       bytes.remove_prefix(1);
-    } else {
-      bytes.remove_prefix(putGlyphRun(bytes, false));
+      continue;
     }
+    std::size_t run = 1;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x20) ++run;
+    placeGlyphs(bytes.substr(0, run));
+    bytes.remove_prefix(run);
   }
 }
 
 void Screen::writeGlyphs(std::string_view bytes) {
   if (bytes.empty()) return;
   beginOutput();
-  while (!bytes.empty()) bytes.remove_prefix(putGlyphRun(bytes, true));
+  placeGlyphs(bytes);
 }
 
 void Screen::lineEnd() {
@@ -165,21 +168,19 @@ void Screen::applyByte(unsigned char byte) {
 
 void Screen::putGlyph(unsigned char byte) {
   const char glyph = static_cast<char>(byte);
-  putGlyphRun(std::string_view(&glyph, 1), true);
+  placeGlyphs(std::string_view(&glyph, 1));
 }
 
-std::size_t Screen::putGlyphRun(std::string_view bytes, bool everyByteAGlyph) {
-  if (pendingWrap()) lineEnd();
-  const std::size_t room = static_cast<std::size_t>(columns_ - column_ + 1);
-  std::size_t count = 0;
-  while (count < bytes.size() && count < room &&
-         (everyByteAGlyph || static_cast<unsigned char>(bytes[count]) >= 0x20)) {
-    ++count;
+void Screen::placeGlyphs(std::string_view glyphs) {
+  while (!glyphs.empty()) {
+    if (pendingWrap()) lineEnd();
+    const std::size_t count =
+        std::min(glyphs.size(), static_cast<std::size_t>(columns_ - column_ + 1));
+    std::copy_n(glyphs.data(), count, cells_.data() + cellIndex(line_, column_));
+    if (recording_) recordText(line_, column_, glyphs.substr(0, count));
+    column_ += static_cast<int>(count);
+    glyphs.remove_prefix(count);
   }
-  cells_.replace(cellIndex(line_, column_), count, bytes.data(), count);
-  if (recording_) recordText(line_, column_, bytes.substr(0, count));
-  column_ += static_cast<int>(count);
-  return count;
 }
 
 void Screen::scrollWindow() {

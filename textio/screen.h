@@ -98,9 +98,8 @@ class Screen {
   void beginOutput();
   void applyByte(unsigned char byte);
   void putGlyph(unsigned char byte);
-  /// Puts glyphs from the start of `bytes` (up to its first control byte, unless every
-  /// byte is a glyph), as many as the cursor's line takes; gives how many.
-  std::size_t putGlyphRun(std::string_view bytes, bool everyByteAGlyph);
+  /// Puts every byte of `glyphs` as a glyph, a line at a time.
+  void placeGlyphs(std::string_view glyphs);
   void scrollWindow();
   void recordText(int line, int column, std::string_view glyphs);
   /// Where a cell lies in cells_: the window's lines are a ring that begins at
