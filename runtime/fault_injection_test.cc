@@ -212,9 +212,13 @@ struct FaultCase {
 };
 
 // Opens TEMP.BBS for writing and writes lines until the first block is written out.
+// TEMP.BBS's lines fill one block and part of the next: lines of 14 bytes and more.
+constexpr int kTempLines = static_cast<int>(TextFiles::kBlockSize / 14) + 40;
+static_assert(kTempLines * 16 < 2 * static_cast<int>(TextFiles::kBlockSize));
+
 void writeTemp(Board& b, int number = 1) {
   b.files.openTextFile("TEMP.BBS", number, FileMode::kWriting);
-  for (int i = 0; i < 40; ++i) b.files.writeLine(number, "TEMP line " + Board::two(i));
+  for (int i = 0; i < kTempLines; ++i) b.files.writeLine(number, "TEMP line " + Board::two(i));
 }
 
 const std::string kTempPath = "/lm/work/TEMP.BBS";
@@ -247,7 +251,7 @@ void deleteA(Board& b) { deleteFiles(b.host, b.files, "A.BBS"); }
 
 // TEMP.BBS holds what was written to it: 40 lines.
 void tempHoldsEverything(Board& b) {
-  EXPECT_EQ(numberedLines("TEMP line ", 40), b.host.text(kTempPath));
+  EXPECT_EQ(numberedLines("TEMP line ", kTempLines), b.host.text(kTempPath));
 }
 
 std::vector<FaultCase> faultCases() {
@@ -375,7 +379,8 @@ std::vector<FaultCase> faultCases() {
        },
        61, temp,
        [](Board& b) {
-         EXPECT_EQ(numberedLines("TEMP line ", 40).substr(0, 300), b.host.text(kTempPath));
+         EXPECT_EQ(numberedLines("TEMP line ", kTempLines).substr(0, 300),
+                   b.host.text(kTempPath));
          // The file was closed, so its number is free again.
          b.files.openTextFile("TEMP.BBS", 1, FileMode::kReading);
          b.files.closeTextFile(1);
@@ -389,7 +394,8 @@ std::vector<FaultCase> faultCases() {
        },
        61, temp,
        [](Board& b) {
-         EXPECT_EQ(numberedLines("TEMP line ", 40).substr(0, 512 + 7), b.host.text(kTempPath));
+         EXPECT_EQ(numberedLines("TEMP line ", kTempLines).substr(0, TextFiles::kBlockSize + 7),
+                   b.host.text(kTempPath));
        }},
       {"write-out: the host takes fewer bytes than handed", "host: ENOSPC",
        hostFails("write", ENOSPC, [](Board& b) { writeTemp(b); }, kTempPath), 61, temp,
@@ -401,7 +407,8 @@ std::vector<FaultCase> faultCases() {
        },
        61, temp,
        [](Board& b) {
-         EXPECT_EQ(numberedLines("TEMP line ", 40).substr(0, 512), b.host.text(kTempPath));
+         EXPECT_EQ(numberedLines("TEMP line ", kTempLines).substr(0, TextFiles::kBlockSize),
+                   b.host.text(kTempPath));
        }},
       {"read, write-out, close: the host reports a failure", "read: EINVAL",
        hostFails("read", EINVAL, readList), 75},
@@ -460,7 +467,7 @@ std::vector<FaultCase> faultCases() {
        57, temp,
        [](Board& b) {
          // Written out before the sync failed, then closed: nothing of it is lost.
-         EXPECT_EQ(numberedLines("TEMP line ", 40), b.host.text(kTempPath));
+         EXPECT_EQ(numberedLines("TEMP line ", kTempLines), b.host.text(kTempPath));
          EXPECT_EQ(0, errorOf([&] { b.files.closeTextFile(1); }));
        }},
       {"hardware: any other fault", "remove: EIO", hostFails("remove", EIO, deleteA), 57},

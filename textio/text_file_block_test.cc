@@ -153,21 +153,27 @@ TEST_F(TextFileReadBlockTest, OtherFilesAreFetchedInReadBlocks) {
 }
 
 TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItComes) {
-  // 100 old lines of 14 bytes with their line ends: the first 512-byte block ends 8 bytes
-  // into line 36.
+  // Old lines of 15 bytes with their line ends, more than a block of them: the first
+  // block ends 8 bytes into a line, after "old line".
+  constexpr std::size_t kOldLine = 15;
+  static_assert(TextFiles::kBlockSize % kOldLine == 8);
+  const std::size_t wholeLines = TextFiles::kBlockSize / kOldLine;
   std::string old;
-  auto oldLine = [](int i) { return "old line " + std::to_string(1000 + i).substr(1); };
-  for (int i = 0; i < 100; ++i) old += oldLine(i) + "\r\n";
+  auto oldLine = [](std::size_t i) { return "old line " + std::to_string(10000 + i).substr(1); };
+  for (std::size_t i = 0; i < wholeLines + 100; ++i) old += oldLine(i) + "\r\n";
   host_.put("/lm/work/LIST", old);
   files_.openTextFile("LIST", 1, FileMode::kWriting);
   files_.openTextFile("list", 2, FileMode::kReading);
   EXPECT_EQ(oldLine(0), files_.readLine(2));
-  // Two blocks written out (the first cut the file), a third one waiting in the block.
-  const std::string line(TextFiles::kBlockSize - 2, 'n');
-  for (int i = 0; i < 3; ++i) files_.writeLine(1, line);
-  for (int i = 1; i < 36; ++i) EXPECT_EQ(oldLine(i), files_.readLine(2)) << i;
-  // The reader's next block is the second block written out, from byte 512 on.
+  // Two blocks written out (the first cut the file), a third one waiting in the block; a
+  // block holds a whole number of the new lines.
+  const std::string line(1022, 'n');
+  const std::size_t linesPerBlock = TextFiles::kBlockSize / (line.size() + 2);
+  for (std::size_t i = 0; i < 3 * linesPerBlock; ++i) files_.writeLine(1, line);
+  for (std::size_t i = 1; i < wholeLines; ++i) EXPECT_EQ(oldLine(i), files_.readLine(2)) << i;
+  // The reader's next block is the second block written out.
   EXPECT_EQ("old line" + line, files_.readLine(2));
+  for (std::size_t i = 1; i < linesPerBlock; ++i) EXPECT_EQ(line, files_.readLine(2)) << i;
   EXPECT_TRUE(files_.atEnd(2)) << "the third block is not written out yet";
   for (const std::string& read : host_.logOf("read")) {
     EXPECT_EQ("read /lm/work/LIST " + std::to_string(TextFiles::kBlockSize), read);

@@ -27,7 +27,9 @@ class TextFileTest : public testing::Test {
  protected:
   TextFileTest() { host_.setCurrentDirectory("/lm/work"); }
 
-  void put(const std::string& name, std::string_view bytes) { host_.put("/lm/work/" + name, bytes); }
+  void put(const std::string& name, std::string_view bytes) {
+    host_.put("/lm/work/" + name, bytes);
+  }
   std::string text(const std::string& name) const { return host_.text("/lm/work/" + name); }
 
   FakeHost host_;
@@ -49,7 +51,8 @@ struct ReadCase {
   std::vector<Step> steps;
 };
 
-const std::string kBlock(TextFiles::kBlockSize, 'x');
+// Lines longer than many a buffer; the edges of the read block have tests of their own.
+const std::string kLong(512, 'x');
 
 TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
   using S = std::string;
@@ -59,18 +62,29 @@ TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
       {"only blanks, field", "   ", {{Read::kField, 62}}},
       {"only blanks, line", "   ", {{Read::kLine, S("   ")}, {Read::kAtEnd, true}}},
       {"no line end", "abc", {{Read::kLine, S("abc")}, {Read::kAtEnd, true}}},
-      {"end mark", S("abc\r\n\x1Axyz"),
+      {"end mark",
+       S("abc\r\n\x1Axyz"),
        {{Read::kLine, S("abc")}, {Read::kAtEnd, true}, {Read::kLine, 62}}},
-      {"end mark inside a line", S("ab\x1A" "cd\r\n"), {{Read::kLine, S("ab")}, {Read::kAtEnd, true}}},
-      {"lone CR", "ab\rcd\r\n", {{Read::kLine, S("ab")}, {Read::kLine, S("cd")}, {Read::kAtEnd, true}}},
+      {"end mark inside a line",
+       S("ab\x1A"
+         "cd\r\n"),
+       {{Read::kLine, S("ab")}, {Read::kAtEnd, true}}},
+      {"lone CR",
+       "ab\rcd\r\n",
+       {{Read::kLine, S("ab")}, {Read::kLine, S("cd")}, {Read::kAtEnd, true}}},
       {"LF only, line", "ab\ncd\n", {{Read::kLine, S("ab\ncd\n")}, {Read::kAtEnd, true}}},
       {"LF only, field", "ab\ncd\n", {{Read::kField, S("abcd")}, {Read::kAtEnd, true}}},
       {"LF CR, line", "ab\n\rcd\r\n", {{Read::kLine, S("ab\n\rcd")}, {Read::kAtEnd, true}}},
       {"LF CR, field", "ab\n\rcd\r\n", {{Read::kField, S("abcd")}, {Read::kAtEnd, true}}},
       {"comma then line", "a,b\r\n", {{Read::kField, S("a")}, {Read::kLine, S("b")}}},
-      {"quoted with comma", "  \"x, y\"  ,z\r\n", {{Read::kField, S("x, y")}, {Read::kField, S("z")}}},
-      {"text behind a quote", "\"abc\"def\r\n", {{Read::kField, S("abc")}, {Read::kField, S("def")}}},
-      {"quote across lines", "\"a\r\nb\"\r\nc",
+      {"quoted with comma",
+       "  \"x, y\"  ,z\r\n",
+       {{Read::kField, S("x, y")}, {Read::kField, S("z")}}},
+      {"text behind a quote",
+       "\"abc\"def\r\n",
+       {{Read::kField, S("abc")}, {Read::kField, S("def")}}},
+      {"quote across lines",
+       "\"a\r\nb\"\r\nc",
        {{Read::kField, S("a\r\nb")}, {Read::kLine, S("c")}, {Read::kAtEnd, true}}},
       {"unclosed quote", "\"abc\r\ndef", {{Read::kField, S("abc\r\ndef")}, {Read::kAtEnd, true}}},
       {"blanks around", "  name  \r\n", {{Read::kField, S("name")}, {Read::kAtEnd, true}}},
@@ -86,17 +100,18 @@ TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
       {"number over LF lines", "3\n4\n", {{Read::kNumber, 34.0f}}},
       {"number then field", " 2.5 \r\nEXE\r\n", {{Read::kNumber, 2.5f}, {Read::kField, S("EXE")}}},
       {"number overflow", "1E39\r\n", {{Read::kNumber, 6}}},
-      // Block edges: the block boundary is invisible to the reader.
-      {"CR last in block, LF first in next", kBlock.substr(1) + "\r\nnext",
-       {{Read::kLine, kBlock.substr(1)}, {Read::kLine, S("next")}}},
-      {"line of a block less one", kBlock.substr(2) + "\r\nz",
-       {{Read::kLine, kBlock.substr(2)}, {Read::kLine, S("z")}}},
-      {"line of a block and one", kBlock + "y\r\nz",
-       {{Read::kLine, kBlock + "y"}, {Read::kLine, S("z")}}},
-      {"end mark first in a block", kBlock + "\x1A" "after",
-       {{Read::kLine, kBlock}, {Read::kAtEnd, true}}},
-      {"item spanning blocks", kBlock.substr(4) + ",abcdefgh\r\n",
-       {{Read::kField, kBlock.substr(4)}, {Read::kField, S("abcdefgh")}}},
+      // Long lines and items.
+      {"long line, CR LF",
+       kLong.substr(1) + "\r\nnext",
+       {{Read::kLine, kLong.substr(1)}, {Read::kLine, S("next")}}},
+      {"long line, lone CR", kLong + "y\rz", {{Read::kLine, kLong + "y"}, {Read::kLine, S("z")}}},
+      {"end mark behind a long line",
+       kLong + "\x1A"
+               "after",
+       {{Read::kLine, kLong}, {Read::kAtEnd, true}}},
+      {"long item",
+       kLong.substr(4) + ",abcdefgh\r\n",
+       {{Read::kField, kLong.substr(4)}, {Read::kField, S("abcdefgh")}}},
   };
   int round = 0;
   for (const ReadCase& c : cases) {
@@ -108,10 +123,18 @@ TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
       std::variant<std::string, float, bool, int> got;
       const int error = errorOf([&] {
         switch (step.read) {
-          case Read::kField: got = files_.readField(2); break;
-          case Read::kLine: got = files_.readLine(2); break;
-          case Read::kNumber: got = files_.readNumberField(2); break;
-          case Read::kAtEnd: got = files_.atEnd(2); break;
+          case Read::kField:
+            got = files_.readField(2);
+            break;
+          case Read::kLine:
+            got = files_.readLine(2);
+            break;
+          case Read::kNumber:
+            got = files_.readNumberField(2);
+            break;
+          case Read::kAtEnd:
+            got = files_.atEnd(2);
+            break;
         }
       });
       if (error) got = error;
@@ -150,7 +173,8 @@ TEST_F(TextFileTest, WritesLinesUnchangedWithCrLf) {
 
 TEST_F(TextFileTest, NumberLineReadsBackAsItsPrintedForm) {
   files_.openTextFile("NUM", 1, FileMode::kWriting);
-  for (float value : {0.0f, 3.0f, 2.5f, -12345678.0f, 1.0f / 30.0f}) files_.writeNumberLine(1, value);
+  for (float value : {0.0f, 3.0f, 2.5f, -12345678.0f, 1.0f / 30.0f})
+    files_.writeNumberLine(1, value);
   files_.closeTextFile(1);
   files_.openTextFile("NUM", 1, FileMode::kReading);
   for (float expected : {0.0f, 3.0f, 2.5f, -12345680.0f, 3.333334E-02f}) {
@@ -174,7 +198,7 @@ TEST_F(TextFileTest, ExistingFileKeepsItsBytesUntilTheFirstWriteOut) {
 
 TEST_F(TextFileTest, HandsBytesToTheHostABlockAtATime) {
   files_.openTextFile("BLOCKS", 1, FileMode::kWriting);
-  files_.openTextFile("blocks", 2, FileMode::kReading);  // a reader of the same file
+  files_.openTextFile("blocks", 2, FileMode::kReading);    // a reader of the same file
   const std::string line(TextFiles::kBlockSize - 2, 'b');  // with CR LF: one whole block
   files_.writeLine(1, line);
   EXPECT_EQ("", text("BLOCKS")) << "a full block waits for the next byte";
@@ -288,13 +312,14 @@ TEST_F(TextFileTest, ReadOnlyFilesAndDirectoriesAreNotOpenedForWriting) {
 
 TEST_F(TextFileTest, ShortWriteOutClosesTheFileKeepingWhatWasTakenAndRaises61) {
   put("OTHER", "12345");
-  host_.setCapacity(5 + 700);
+  // Room for the first block and 188 bytes of the second.
+  host_.setCapacity(5 + TextFiles::kBlockSize + 188);
   files_.openTextFile("OUT", 1, FileMode::kWriting);
   const std::string line(TextFiles::kBlockSize - 2, 'w');
   files_.writeLine(1, line);
   files_.writeLine(1, line);
   EXPECT_EQ(61, errorOf([&] { files_.writeLine(1, "more"); }));
-  EXPECT_EQ(700u, text("OUT").size());
+  EXPECT_EQ(TextFiles::kBlockSize + 188, text("OUT").size());
   EXPECT_EQ(0u, host_.openHandleCount()) << "the file was closed";
   files_.openTextFile("OUT", 1, FileMode::kReading);  // and its number is free
   EXPECT_EQ(line, files_.readLine(1));
