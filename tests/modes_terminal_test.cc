@@ -199,3 +199,41 @@ TEST(ModesOnTerminalTest, CtrlCDuringSetupShowsBreakAndWritesNothing) {
 
 }  // namespace
 }  // namespace ravlin::testing_support
+
+namespace ravlin::testing_support {
+namespace {
+
+// A terminal window resized while ravlin writes or waits: the run goes on, nothing lost.
+TEST(ModesOnTerminalTest, ResizedWindowDuringOutputAndLineEntry) {
+  Board board;
+  board.put("GAVO.DAT", gavo());
+  board.put("FILES/ALL.TXT", entries(60000));
+  board.put("WORK/.keep", "");
+  {
+    TerminalHarness harness(80, 25);
+    harness.start({"W"}, board.root());
+    ASSERT_TRUE(harness.waitForText("Adding FILE")) << harness.screenText();
+    for (int i = 0; i < 5; ++i) harness.resizeWindow(i % 2 ? 80 : 120, i % 2 ? 25 : 40);
+    EXPECT_EQ(0, harness.waitForExit(20000));
+    const std::string list = board.text("WORK/RAVLIN.BBS");
+    EXPECT_EQ(60001, std::count(list.begin(), list.end(), '\n'));
+    EXPECT_TRUE(list.ends_with("FILE60000.ZI\r\n")) << "names are 12 bytes";
+    EXPECT_TRUE(modesGivenBack(harness.modes()));
+  }
+  {
+    TerminalHarness harness(80, 25);
+    harness.start({"S"}, board.root());
+    ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
+    harness.type("C:\\LM");
+    harness.resizeWindow(100, 30);
+    harness.type("\\WORK\r");
+    ASSERT_TRUE(harness.waitForText("resides??")) << harness.screenText();
+    harness.resizeWindow(60, 20);
+    harness.type("FILES\rALL.TXT\rno\r");
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(crlf({"C:\\LM\\WORK", "FILES", "ALL.TXT", " 0 "}), board.text("GAVO.DAT"));
+  }
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support

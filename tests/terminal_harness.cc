@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +192,14 @@ bool TerminalHarness::waitUntil(const std::function<bool(const VirtualTerminal&)
     if (left == 0) return false;
     pump(std::min(left, kPollStepMs));
   }
+}
+
+void TerminalHarness::resizeWindow(int columns, int lines) {
+  if (master_ < 0) return;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(lines);
+  ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void TerminalHarness::sendSignal(int number) {

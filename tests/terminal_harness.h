@@ -63,6 +63,9 @@ class TerminalHarness {
                  int timeoutMs = kDefaultWaitMs);
   /// Sends a signal to the program.
   void sendSignal(int number);
+  /// Gives the pseudo-terminal a new window size, as a terminal window dragged by its
+  /// corner does (the program gets SIGWINCH); the emulator keeps its own size.
+  void resizeWindow(int columns, int lines);
   /// Waits for the program's end and takes all it wrote: the exit status, 128 + the
   /// signal's number when a signal ended it, -1 when it did not end in time (it is then
   /// killed).
