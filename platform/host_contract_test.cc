@@ -19,6 +19,7 @@
 #include "platform/host_names.h"
 #include "runtime/file_operations.h"
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -74,16 +75,6 @@ class FakeHarness final : public HostHarness {
 };
 
 enum class HostKind { kPosix, kFake };
-
-template <typename Step>
-int errorOf(Step step) {
-  try {
-    step();
-  } catch (const RunTimeError& raised) {
-    return raised.number();
-  }
-  return 0;
-}
 
 class HostContractTest : public ::testing::TestWithParam<HostKind> {
  protected:

@@ -7,20 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 
 namespace ravlin {
 namespace {
-
-// The error number a step raises, 0 when it raises none.
-template <typename Step>
-int errorOf(Step step) {
-  try {
-    step();
-  } catch (const RunTimeError& raised) {
-    return raised.number();
-  }
-  return 0;
-}
 
 class HostNamesTest : public ::testing::Test {
  protected:

@@ -25,21 +25,12 @@
 #include "runtime/program_end.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 #include "textio/display.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
 namespace {
-
-template <typename Step>
-int errorOf(Step&& step) {
-  try {
-    step();
-  } catch (const RunTimeError& raised) {
-    return raised.number();
-  }
-  return 0;
-}
 
 std::string numberedLines(std::string_view stem, int count) {
   std::string text;

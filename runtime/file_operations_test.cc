@@ -16,20 +16,11 @@
 
 #include "platform/host.h"
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
 namespace {
-
-template <typename Step>
-int errorOf(Step step) {
-  try {
-    step();
-  } catch (const RunTimeError& raised) {
-    return raised.number();
-  }
-  return 0;
-}
 
 class FileOperationsTest : public ::testing::Test {
  protected:

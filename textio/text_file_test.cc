@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 
 namespace ravlin {
 namespace {
-
-// Runs `body` and gives the number of the run-time error it raised, or 0.
-template <typename Body>
-int errorOf(Body&& body) {
-  try {
-    body();
-  } catch (const RunTimeError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 class TextFileTest : public testing::Test {
  protected:

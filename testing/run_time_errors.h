@@ -1,0 +1,23 @@
+#ifndef RAVLIN_TESTING_RUN_TIME_ERRORS_H_
+#define RAVLIN_TESTING_RUN_TIME_ERRORS_H_
+
+// For tests: the number of the run-time error a step raises.
+
+#include "runtime/run_time_error.h"
+
+namespace ravlin {
+
+/// Runs `step` and gives the number of the run-time error it raised, 0 when none.
+template <typename Step>
+int errorOf(Step&& step) {
+  try {
+    step();
+  } catch (const RunTimeError& raised) {
+    return raised.number();
+  }
+  return 0;
+}
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_TESTING_RUN_TIME_ERRORS_H_
