@@ -3,10 +3,10 @@
 #include "blocklist/entry_lines.h"
 #include "blocklist/listed_names.h"
 #include "config/configuration.h"
-#include "runtime/file_operations.h"
+#include "blocklist/list_files.h"
 #include "runtime/services.h"
-#include "textio/display.h"
-#include "textio/keyboard_dialogue.h"
+#include "console/display.h"
+#include "console/keyboard_dialogue.h"
 #include "textio/text_file.h"
 
 namespace ravlin {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "driver/entry.h"
+#include "driver/program.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
 

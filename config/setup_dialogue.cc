@@ -2,8 +2,8 @@
 
 #include "config/configuration.h"
 #include "runtime/services.h"
-#include "textio/display.h"
-#include "textio/keyboard_dialogue.h"
+#include "console/display.h"
+#include "console/keyboard_dialogue.h"
 
 namespace ravlin {
 namespace {

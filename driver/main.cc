@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry.h"
+#include "driver/program.h"
 #include "platform/host.h"
 #include "platform/posix_console.h"
 

@@ -13,15 +13,15 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/key_decoder.h"
-#include "textio/line_entry.h"
-#include "textio/screen.h"
+#include "console/key_decoder.h"
+#include "console/line_editor.h"
+#include "console/screen.h"
 
 namespace {
 
 using ravlin::Key;
 using ravlin::KeyDecoder;
-using ravlin::LineEntry;
+using ravlin::LineEditor;
 using ravlin::Screen;
 using ravlin::fuzz::require;
 
@@ -34,8 +34,8 @@ struct Origin {
   long scrolls;
 };
 
-void checkEntry(const LineEntry& entry, const Screen& screen, const Origin& origin) {
-  require(entry.text().size() <= LineEntry::kMaxLength, "at most 255 characters");
+void checkEntry(const LineEditor& entry, const Screen& screen, const Origin& origin) {
+  require(entry.text().size() <= LineEditor::kMaxLength, "at most 255 characters");
   require(entry.position() <= entry.text().size(), "position within the entry");
   require(screen.line() >= 1 && screen.line() <= screen.windowLastLine(), "cursor line");
   require(screen.column() >= 1 && screen.column() <= screen.columns() + 1, "cursor column");
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   Screen screen(1 + data[0] % 100, 2 + data[1] % 30);
   screen.setCursor(screen.windowLastLine() / 2 + 1, 1 + data[2] % (screen.columns() + 1));
-  LineEntry entry(screen);
+  LineEditor entry(screen);
   KeyDecoder decoder;
 
   std::optional<Origin> origin;
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   begin();
   const auto feed = [&](const Key& key) {
-    const LineEntry::Step step = entry.feed(key);
+    const LineEditor::Step step = entry.feed(key);
     checkEntry(entry, screen, *origin);
-    if (step == LineEntry::Step::kEnded || step == LineEntry::Step::kBreak) {
+    if (step == LineEditor::Step::kEnded || step == LineEditor::Step::kBreak) {
       entry.finish();
       checkEntry(entry, screen, *origin);
       screen.lineEnd();

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
-#include "platform/host_names.h"
-#include "runtime/file_operations.h"
+#include "textio/dos_names.h"
+#include "blocklist/list_files.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
 #include "textio/text_file.h"

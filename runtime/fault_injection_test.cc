@@ -19,14 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/entry.h"
+#include "driver/program.h"
 #include "platform/host.h"
-#include "runtime/file_operations.h"
-#include "runtime/program_end.h"
+#include "blocklist/list_files.h"
+#include "driver/program_end.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
-#include "textio/display.h"
+#include "console/display.h"
 #include "textio/text_file.h"
 
 namespace ravlin {

@@ -12,8 +12,8 @@
 
 #include "platform/posix_console.h"
 #include "tests/terminal_harness.h"
-#include "textio/display.h"
-#include "textio/screen.h"
+#include "console/display.h"
+#include "console/screen.h"
 
 namespace ravlin::testing_support {
 namespace {

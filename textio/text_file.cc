@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host_errors.h"
-#include "platform/host_names.h"
+#include "textio/host_errors.h"
+#include "textio/dos_names.h"
 #include "textio/item_text.h"
 #include "textio/number_text.h"
 

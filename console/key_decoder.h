@@ -1,5 +1,5 @@
-#ifndef RAVLIN_PLATFORM_KEY_DECODER_H_
-#define RAVLIN_PLATFORM_KEY_DECODER_H_
+#ifndef RAVLIN_CONSOLE_KEY_DECODER_H_
+#define RAVLIN_CONSOLE_KEY_DECODER_H_
 
 // Keys of line entry, as they come from standard input.
 //
@@ -118,4 +118,4 @@ class RedirectedKeys {
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_PLATFORM_KEY_DECODER_H_
+#endif  // RAVLIN_CONSOLE_KEY_DECODER_H_

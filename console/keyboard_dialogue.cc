@@ -1,14 +1,14 @@
-#include "textio/keyboard_dialogue.h"
+#include "console/keyboard_dialogue.h"
 
 #include <optional>
 
 #include "platform/console.h"
-#include "platform/key_decoder.h"
-#include "textio/display.h"
+#include "console/key_decoder.h"
+#include "console/display.h"
 #include "textio/item_text.h"
-#include "textio/line_entry.h"
+#include "console/line_editor.h"
 #include "textio/number_text.h"
-#include "textio/screen.h"
+#include "console/screen.h"
 
 namespace ravlin {
 
@@ -98,7 +98,7 @@ std::string enterLine(Display& display, const CallSite& site) {
   const bool shown = display.console().outputIsTerminal();
   std::optional<Screen> unseen;
   if (!shown) unseen.emplace(display.screen());
-  LineEntry entry(shown ? display.screen() : *unseen);
+  LineEditor entry(shown ? display.screen() : *unseen);
   entry.start();
 
   bool broke = false;
@@ -107,12 +107,12 @@ std::string enterLine(Display& display, const CallSite& site) {
     KeyReader keys(display);
     try {
       for (;;) {
-        display.showCursor(entry.mode() == LineEntry::Mode::kInsert
+        display.showCursor(entry.mode() == LineEditor::Mode::kInsert
                                ? Display::CursorShape::kBlock
                                : Display::CursorShape::kUnderline);
-        const LineEntry::Step step = entry.feed(keys.next(site));
-        if (step == LineEntry::Step::kEnded) break;
-        if (step == LineEntry::Step::kBreak) {
+        const LineEditor::Step step = entry.feed(keys.next(site));
+        if (step == LineEditor::Step::kEnded) break;
+        if (step == LineEditor::Step::kBreak) {
           broke = true;
           break;
         }

@@ -1,5 +1,5 @@
-#ifndef RAVLIN_PLATFORM_HOST_NAMES_H_
-#define RAVLIN_PLATFORM_HOST_NAMES_H_
+#ifndef RAVLIN_TEXTIO_DOS_NAMES_H_
+#define RAVLIN_TEXTIO_DOS_NAMES_H_
 
 // DOS names on the host. Drive C: is the root of the host's file system and the only
 // drive; '\' and '/' both separate components; a relative name is taken against the
@@ -45,4 +45,4 @@ ResolvedName resolveName(Host& host, std::string_view name, NameUse use,
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_PLATFORM_HOST_NAMES_H_
+#endif  // RAVLIN_TEXTIO_DOS_NAMES_H_

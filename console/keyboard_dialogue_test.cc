@@ -1,4 +1,4 @@
-#include "textio/keyboard_dialogue.h"
+#include "console/keyboard_dialogue.h"
 
 #include <functional>
 #include <string>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_console.h"
-#include "textio/display.h"
-#include "textio/screen.h"
+#include "console/display.h"
+#include "console/screen.h"
 
 namespace ravlin {
 namespace {

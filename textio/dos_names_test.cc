@@ -1,4 +1,4 @@
-#include "platform/host_names.h"
+#include "textio/dos_names.h"
 
 #include <climits>
 #include <string>

@@ -1,9 +1,9 @@
-#include "runtime/program_end.h"
+#include "driver/program_end.h"
 
 #include <gtest/gtest.h>
 
 #include "testing/fake_console.h"
-#include "textio/display.h"
+#include "console/display.h"
 
 namespace ravlin {
 namespace {

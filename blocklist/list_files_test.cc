@@ -1,4 +1,4 @@
-#include "runtime/file_operations.h"
+#include "blocklist/list_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "runtime/program_end.h"
+#include "driver/program_end.h"
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "platform/console.h"
-#include "textio/display.h"
+#include "console/display.h"
 
 namespace ravlin {
 namespace {

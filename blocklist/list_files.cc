@@ -1,4 +1,4 @@
-#include "runtime/file_operations.h"
+#include "blocklist/list_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/host_errors.h"
-#include "platform/host_names.h"
+#include "textio/host_errors.h"
+#include "textio/dos_names.h"
 #include "textio/text_file.h"
 
 namespace ravlin {

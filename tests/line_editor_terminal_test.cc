@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix_console.h"
-#include "runtime/program_end.h"
+#include "driver/program_end.h"
 #include "tests/terminal_harness.h"
-#include "textio/display.h"
-#include "textio/keyboard_dialogue.h"
+#include "console/display.h"
+#include "console/keyboard_dialogue.h"
 
 namespace ravlin::testing_support {
 namespace {
@@ -27,7 +27,7 @@ bool cursorAt(const VirtualTerminal& terminal, int line, int column) {
          terminal.cursorColumn() == column;
 }
 
-TEST(LineEntryOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
+TEST(LineEditorOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
   TerminalHarness harness(40, 10);
   harness.startFunction([] {
     auto console = makePosixConsole();
@@ -61,7 +61,7 @@ TEST(LineEntryOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
   EXPECT_EQ(harness.rows(), screenOf({"Name? XYbc", "[XYbc]"}, 10)) << harness.screenText();
 }
 
-TEST(LineEntryOnTerminalTest, WrongNumberIsAskedAgain) {
+TEST(LineEditorOnTerminalTest, WrongNumberIsAskedAgain) {
   TerminalHarness harness(40, 12);
   harness.startFunction([] {
     auto console = makePosixConsole();
@@ -84,7 +84,7 @@ TEST(LineEntryOnTerminalTest, WrongNumberIsAskedAgain) {
       << harness.screenText();
 }
 
-TEST(LineEntryOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
+TEST(LineEditorOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
   TerminalHarness harness(20, 5);
   harness.show("one\r\ntwo\r\nthree\r\n");
   harness.startFunction([] {
@@ -116,7 +116,7 @@ TEST(LineEntryOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
       << harness.screenText();
 }
 
-TEST(LineEntryOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
+TEST(LineEditorOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
   TerminalHarness harness(40, 10);
   harness.startFunction([] {
     auto console = makePosixConsole();

@@ -1,5 +1,5 @@
-#ifndef RAVLIN_PLATFORM_HOST_ERRORS_H_
-#define RAVLIN_PLATFORM_HOST_ERRORS_H_
+#ifndef RAVLIN_TEXTIO_HOST_ERRORS_H_
+#define RAVLIN_TEXTIO_HOST_ERRORS_H_
 
 // The one place where errno values become the program's run-time error numbers.
 
@@ -24,4 +24,4 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing = false
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_PLATFORM_HOST_ERRORS_H_
+#endif  // RAVLIN_TEXTIO_HOST_ERRORS_H_

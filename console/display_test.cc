@@ -1,4 +1,4 @@
-#include "textio/display.h"
+#include "console/display.h"
 
 #include <memory>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "testing/fake_console.h"
 #include "testing/virtual_terminal.h"
-#include "textio/screen.h"
+#include "console/screen.h"
 
 namespace ravlin {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef RAVLIN_TEXTIO_KEYBOARD_DIALOGUE_H_
-#define RAVLIN_TEXTIO_KEYBOARD_DIALOGUE_H_
+#ifndef RAVLIN_CONSOLE_KEYBOARD_DIALOGUE_H_
+#define RAVLIN_CONSOLE_KEYBOARD_DIALOGUE_H_
 
 // The keyboard dialogue: a question on the screen and one typed answer, taken through line
 // entry (textio/line_entry.h).
@@ -46,4 +46,4 @@ std::string askLine(Display& display, std::string_view prompt,
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_TEXTIO_KEYBOARD_DIALOGUE_H_
+#endif  // RAVLIN_CONSOLE_KEYBOARD_DIALOGUE_H_

@@ -1,5 +1,5 @@
-#ifndef RAVLIN_TEXTIO_LINE_ENTRY_H_
-#define RAVLIN_TEXTIO_LINE_ENTRY_H_
+#ifndef RAVLIN_CONSOLE_LINE_EDITOR_H_
+#define RAVLIN_CONSOLE_LINE_EDITOR_H_
 
 // Line entry: the editor of one typed line, working on the screen line where the cursor
 // stands (not the system's buffered input). It is fed one key at a time: start() begins an
@@ -17,13 +17,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace ravlin {
 
 class Screen;
 
-class LineEntry {
+class LineEditor {
  public:
   static constexpr std::size_t kMaxLength = 255;
 
@@ -32,7 +32,7 @@ class LineEntry {
   /// it, or the break key was read (the position is then at the end of the entry).
   enum class Step : std::uint8_t { kGoOn, kBell, kEnded, kBreak };
 
-  explicit LineEntry(Screen& screen);
+  explicit LineEditor(Screen& screen);
 
   /// A new, empty entry in overwrite mode at the cursor. A cursor in pending wrap is first
   /// taken to column 1 of the next line by a blank written there.
@@ -78,4 +78,4 @@ class LineEntry {
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_TEXTIO_LINE_ENTRY_H_
+#endif  // RAVLIN_CONSOLE_LINE_EDITOR_H_

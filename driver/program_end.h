@@ -1,5 +1,5 @@
-#ifndef RAVLIN_RUNTIME_PROGRAM_END_H_
-#define RAVLIN_RUNTIME_PROGRAM_END_H_
+#ifndef RAVLIN_DRIVER_PROGRAM_END_H_
+#define RAVLIN_DRIVER_PROGRAM_END_H_
 
 // The ends of the program. Every end runs one end sequence: the end steps (here the
 // closing of every text file still open), the key prompt when the end follows an error
@@ -57,4 +57,4 @@ class ProgramEnd {
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_RUNTIME_PROGRAM_END_H_
+#endif  // RAVLIN_DRIVER_PROGRAM_END_H_

@@ -1,4 +1,4 @@
-#include "textio/line_entry.h"
+#include "console/line_editor.h"
 
 #include <string>
 #include <variant>
@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/screen.h"
+#include "console/screen.h"
 
 namespace ravlin {
 namespace {
 
-using Mode = LineEntry::Mode;
-using Step = LineEntry::Step;
+using Mode = LineEditor::Mode;
+using Step = LineEditor::Step;
 
 // A key script: text pieces are typed byte by byte, each byte being the key it stands
 // for when typed as such (so "\x0b" is Home and "\x1d" is Left); named keys stand alone.
@@ -38,7 +38,7 @@ struct Outcome {
   Step last = Step::kGoOn;
 };
 
-class LineEntryTest : public ::testing::Test {
+class LineEditorTest : public ::testing::Test {
  protected:
   // Starts an entry at the cursor and feeds the script, as far as Enter or a break.
   Outcome run(const std::vector<Piece>& script) {
@@ -64,7 +64,7 @@ class LineEntryTest : public ::testing::Test {
   }
 
   Screen screen_{80, 25};
-  LineEntry entry_{screen_};
+  LineEditor entry_{screen_};
 };
 
 struct EditCase {
@@ -79,7 +79,7 @@ struct EditCase {
 const Mode kOver = Mode::kOverwrite;
 const Mode kIns = Mode::kInsert;
 
-TEST_F(LineEntryTest, ActsOnEveryEditingKey) {
+TEST_F(LineEditorTest, ActsOnEveryEditingKey) {
   const EditCase cases[] = {
       // Characters: overwrite replaces, insert inserts, the end appends.
       {"typed", {"abc"}, "abc", 3, kOver, 0},
@@ -173,14 +173,14 @@ TEST_F(LineEntryTest, ActsOnEveryEditingKey) {
   }
 }
 
-TEST_F(LineEntryTest, EnterEndsEntryInOverwriteMode) {
+TEST_F(LineEditorTest, EnterEndsEntryInOverwriteMode) {
   const Outcome outcome = run({"ab\x12", "c\r", "never"});
   EXPECT_EQ(outcome.last, Step::kEnded);
   EXPECT_EQ(outcome.text, "abc");
   EXPECT_EQ(outcome.mode, kOver);
 }
 
-TEST_F(LineEntryTest, BreakPutsPositionAtEnd) {
+TEST_F(LineEditorTest, BreakPutsPositionAtEnd) {
   for (const Piece& breakKey : {Piece("\x03"), Piece(KeyCode::kBreak)}) {
     screen_.clear();
     const Outcome outcome = run({"abcd\x0b\x1c", breakKey, "never"});
@@ -191,7 +191,7 @@ TEST_F(LineEntryTest, BreakPutsPositionAtEnd) {
   }
 }
 
-TEST_F(LineEntryTest, EveryEntryStartsEmptyInOverwriteMode) {
+TEST_F(LineEditorTest, EveryEntryStartsEmptyInOverwriteMode) {
   run({"abc\x12", "\r"});
   const Outcome outcome = run({});
   EXPECT_EQ(outcome.text, "");
@@ -199,7 +199,7 @@ TEST_F(LineEntryTest, EveryEntryStartsEmptyInOverwriteMode) {
   EXPECT_EQ(outcome.mode, kOver);
 }
 
-TEST_F(LineEntryTest, RefusesCharacterBeyond255) {
+TEST_F(LineEditorTest, RefusesCharacterBeyond255) {
   const std::string full(255, 'x');
   const EditCase cases[] = {
       {"256th character", {full, "y"}, full, 255, kOver, 1},
@@ -223,7 +223,7 @@ TEST_F(LineEntryTest, RefusesCharacterBeyond255) {
   }
 }
 
-TEST_F(LineEntryTest, DrawsBehindPromptAndBlanksWhatShorteningLeft) {
+TEST_F(LineEditorTest, DrawsBehindPromptAndBlanksWhatShorteningLeft) {
   screen_.write("Name? ");
   run({"abcdef\x0b\x1c", KeyCode::kDel, KeyCode::kDel});
   EXPECT_EQ(screen_.row(1), padded("Name? adef"));
@@ -233,13 +233,13 @@ TEST_F(LineEntryTest, DrawsBehindPromptAndBlanksWhatShorteningLeft) {
   EXPECT_EQ(screen_.column(), 7);
 }
 
-TEST_F(LineEntryTest, DrawsControlCharactersAsGlyphs) {
+TEST_F(LineEditorTest, DrawsControlCharactersAsGlyphs) {
   run({"a\x01\x1a", "b"});
   EXPECT_EQ(screen_.row(1), padded("a\x01\x1a" "b"));
   EXPECT_EQ(screen_.line(), 1);
 }
 
-TEST_F(LineEntryTest, LongEntryContinuesOnNextLine) {
+TEST_F(LineEditorTest, LongEntryContinuesOnNextLine) {
   screen_.setCursor(3, 75);
   run({"0123456789"});
   EXPECT_EQ(screen_.row(3), padded(std::string(74, ' ') + "012345"));
@@ -256,7 +256,7 @@ TEST_F(LineEntryTest, LongEntryContinuesOnNextLine) {
   EXPECT_EQ(screen_.column(), 75);
 }
 
-TEST_F(LineEntryTest, LongEntryScrollsWindowButNotLastLine) {
+TEST_F(LineEditorTest, LongEntryScrollsWindowButNotLastLine) {
   screen_.setLastLine("LAST");
   screen_.setCursor(23, 1);
   screen_.write("above");
@@ -274,7 +274,7 @@ TEST_F(LineEntryTest, LongEntryScrollsWindowButNotLastLine) {
   EXPECT_EQ(screen_.scrollCount(), 1);
 }
 
-TEST_F(LineEntryTest, EntryFillingBottomLineKeepsCursorInWindow) {
+TEST_F(LineEditorTest, EntryFillingBottomLineKeepsCursorInWindow) {
   screen_.setCursor(24, 71);
   run({"0123456789"});
   // The cursor waits in column 1 of a new line below the entry.
@@ -291,7 +291,7 @@ TEST_F(LineEntryTest, EntryFillingBottomLineKeepsCursorInWindow) {
   EXPECT_EQ(screen_.scrollCount(), 1);
 }
 
-TEST_F(LineEntryTest, StartsOnNextLineAfterPendingWrap) {
+TEST_F(LineEditorTest, StartsOnNextLineAfterPendingWrap) {
   screen_.write(std::string(80, 'p'));
   ASSERT_TRUE(screen_.pendingWrap());
   run({});
@@ -302,7 +302,7 @@ TEST_F(LineEntryTest, StartsOnNextLineAfterPendingWrap) {
   EXPECT_EQ(screen_.row(2), padded("ab"));
 }
 
-TEST_F(LineEntryTest, PendingWrapOnWindowBottomScrollsBeforeEntry) {
+TEST_F(LineEditorTest, PendingWrapOnWindowBottomScrollsBeforeEntry) {
   screen_.setCursor(24, 1);
   screen_.write(std::string(80, 'p'));
   run({"ab"});
@@ -312,7 +312,7 @@ TEST_F(LineEntryTest, PendingWrapOnWindowBottomScrollsBeforeEntry) {
   EXPECT_EQ(screen_.row(25), padded(""));
 }
 
-TEST_F(LineEntryTest, FinishPutsCursorBehindEntry) {
+TEST_F(LineEditorTest, FinishPutsCursorBehindEntry) {
   screen_.write("? ");
   run({"abcdef\x0b"});
   entry_.finish();
@@ -321,7 +321,7 @@ TEST_F(LineEntryTest, FinishPutsCursorBehindEntry) {
   EXPECT_FALSE(screen_.pendingWrap());
 }
 
-TEST_F(LineEntryTest, CtrlTSwitchesLegendOnLastLine) {
+TEST_F(LineEditorTest, CtrlTSwitchesLegendOnLastLine) {
   std::string legend;
   for (int key = 1; key <= 10; ++key) {
     std::string field = std::to_string(key);
@@ -336,9 +336,9 @@ TEST_F(LineEntryTest, CtrlTSwitchesLegendOnLastLine) {
   EXPECT_EQ(screen_.row(25), padded(""));
 }
 
-TEST(LineEntryLegendTest, ShowsTwelveKeysOnWideScreen) {
+TEST(LineEditorLegendTest, ShowsTwelveKeysOnWideScreen) {
   Screen screen(100, 30);
-  LineEntry entry(screen);
+  LineEditor entry(screen);
   entry.start();
   entry.feed(Key::of(KeyCode::kLegend));
   const std::string row = screen.row(30);
@@ -346,9 +346,9 @@ TEST(LineEntryLegendTest, ShowsTwelveKeysOnWideScreen) {
   EXPECT_EQ(row.substr(0, 16), "1       2       ");
 }
 
-TEST(LineEntryTinyWindowTest, KeepsEntryTailInView) {
+TEST(LineEditorTinyWindowTest, KeepsEntryTailInView) {
   Screen screen(10, 3);  // a text window of two lines
-  LineEntry entry(screen);
+  LineEditor entry(screen);
   entry.start();
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123";
   for (const char byte : typed) entry.feed(keyOfByte(static_cast<unsigned char>(byte)));

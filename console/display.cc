@@ -21,7 +21,7 @@
 //   CAN                  ends a sequence cut short (only before the restore bytes that a
 //                        terminating signal writes)
 
-#include "textio/display.h"
+#include "console/display.h"
 
 #include <algorithm>
 #include <string>
@@ -29,7 +29,7 @@
 
 #include "platform/console.h"
 #include "textio/number_text.h"
-#include "textio/screen.h"
+#include "console/screen.h"
 
 namespace ravlin {
 namespace {

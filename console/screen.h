@@ -1,5 +1,5 @@
-#ifndef RAVLIN_TEXTIO_SCREEN_H_
-#define RAVLIN_TEXTIO_SCREEN_H_
+#ifndef RAVLIN_CONSOLE_SCREEN_H_
+#define RAVLIN_CONSOLE_SCREEN_H_
 
 // The screen model: the PC text screen as the program sees it, apart from any terminal.
 // Columns and lines are counted from 1. The text window is every line but the last; output
@@ -127,4 +127,4 @@ class Screen {
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_TEXTIO_SCREEN_H_
+#endif  // RAVLIN_CONSOLE_SCREEN_H_

@@ -1,8 +1,8 @@
-#include "textio/line_entry.h"
+#include "console/line_editor.h"
 
 #include <algorithm>
 
-#include "textio/screen.h"
+#include "console/screen.h"
 
 namespace ravlin {
 
@@ -33,9 +33,9 @@ std::string legendText(int columns) {
 
 }  // namespace
 
-LineEntry::LineEntry(Screen& screen) : screen_(screen) {}
+LineEditor::LineEditor(Screen& screen) : screen_(screen) {}
 
-void LineEntry::start() {
+void LineEditor::start() {
   if (screen_.pendingWrap()) {
     screen_.write(" ");
     screen_.setCursor(screen_.line(), 1);
@@ -47,7 +47,7 @@ void LineEntry::start() {
   startColumn_ = screen_.column();
 }
 
-LineEntry::Step LineEntry::feed(const Key& key) {
+LineEditor::Step LineEditor::feed(const Key& key) {
   const std::string before = text_;
   const std::size_t oldPosition = position_;
   bool refused = false;
@@ -154,7 +154,7 @@ LineEntry::Step LineEntry::feed(const Key& key) {
   return Step::kGoOn;
 }
 
-void LineEntry::finish() {
+void LineEditor::finish() {
   const std::size_t end = text_.size();
   if (end > 0 && placeOf(end).column == 1) {
     // An entry that ends in the last column leaves the cursor in pending wrap there, as
@@ -170,7 +170,7 @@ void LineEntry::finish() {
   screen_.setCursor(place.line, place.column);
 }
 
-bool LineEntry::putCharacter(unsigned char byte) {
+bool LineEditor::putCharacter(unsigned char byte) {
   const char character = static_cast<char>(byte);
   if (mode_ == Mode::kOverwrite && position_ < text_.size()) {
     text_[position_] = character;
@@ -183,32 +183,32 @@ bool LineEntry::putCharacter(unsigned char byte) {
   return true;
 }
 
-void LineEntry::erase(std::size_t from, std::size_t count) {
+void LineEditor::erase(std::size_t from, std::size_t count) {
   if (from < text_.size()) text_.erase(from, count);
 }
 
-std::size_t LineEntry::nextWordStart() const {
+std::size_t LineEditor::nextWordStart() const {
   std::size_t index = position_;
   while (index < text_.size() && isWordCharacter(text_[index])) ++index;
   while (index < text_.size() && !isWordCharacter(text_[index])) ++index;
   return index;
 }
 
-std::size_t LineEntry::previousWordStart() const {
+std::size_t LineEditor::previousWordStart() const {
   std::size_t index = std::min(position_, text_.size());
   while (index > 0 && !isWordCharacter(text_[index - 1])) --index;
   while (index > 0 && isWordCharacter(text_[index - 1])) --index;
   return index;
 }
 
-LineEntry::Place LineEntry::placeOf(std::size_t index) const {
+LineEditor::Place LineEditor::placeOf(std::size_t index) const {
   const long columns = screen_.columns();
   const long offset = static_cast<long>(startColumn_ - 1) + static_cast<long>(index);
   return Place{startLine_ + static_cast<int>(offset / columns),
                static_cast<int>(offset % columns) + 1};
 }
 
-void LineEntry::makeRoomFor(std::size_t index) {
+void LineEditor::makeRoomFor(std::size_t index) {
   // Scroll the window as output would until the character at `index` has its line.
   while (placeOf(index).line > screen_.windowLastLine()) {
     const long scrolls = screen_.scrollCount();
@@ -218,7 +218,7 @@ void LineEntry::makeRoomFor(std::size_t index) {
   }
 }
 
-void LineEntry::redrawFrom(std::size_t index, std::size_t oldLength) {
+void LineEditor::redrawFrom(std::size_t index, std::size_t oldLength) {
   const std::size_t length = text_.size();
   const std::size_t extent = std::max(length, oldLength);
   makeRoomFor(std::max(extent - 1, position_));
@@ -239,12 +239,12 @@ void LineEntry::redrawFrom(std::size_t index, std::size_t oldLength) {
   screen_.writeGlyphs(std::string_view(glyphs).substr(first - index));
 }
 
-void LineEntry::showCursor() {
+void LineEditor::showCursor() {
   const Place place = placeOf(position_);
   screen_.setCursor(place.line, place.column);
 }
 
-void LineEntry::toggleLegend() {
+void LineEditor::toggleLegend() {
   const std::string legend = legendText(screen_.columns());
   screen_.setLastLine(screen_.row(screen_.lines()) == legend ? std::string_view()
                                                              : std::string_view(legend));

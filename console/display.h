@@ -1,5 +1,5 @@
-#ifndef RAVLIN_TEXTIO_DISPLAY_H_
-#define RAVLIN_TEXTIO_DISPLAY_H_
+#ifndef RAVLIN_CONSOLE_DISPLAY_H_
+#define RAVLIN_CONSOLE_DISPLAY_H_
 
 // The screen side of the console dialogue: printText, printLine, printNumberLine and
 // clearScreen over the screen model (textio/screen.h), drawn on a terminal with ECMA-48 /
@@ -74,4 +74,4 @@ class Display {
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_TEXTIO_DISPLAY_H_
+#endif  // RAVLIN_CONSOLE_DISPLAY_H_

@@ -1,4 +1,4 @@
-#include "textio/screen.h"
+#include "console/screen.h"
 
 #include <string>
 #include <vector>

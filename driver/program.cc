@@ -1,4 +1,4 @@
-#include "driver/entry.h"
+#include "driver/program.h"
 
 #include <array>
 #include <new>
@@ -7,9 +7,9 @@
 #include "config/configuration.h"
 #include "config/setup_dialogue.h"
 #include "driver/command_tail.h"
-#include "runtime/program_end.h"
+#include "driver/program_end.h"
 #include "runtime/services.h"
-#include "textio/display.h"
+#include "console/display.h"
 #include "textio/text_file.h"
 
 namespace ravlin {

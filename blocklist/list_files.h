@@ -1,5 +1,5 @@
-#ifndef RAVLIN_RUNTIME_FILE_OPERATIONS_H_
-#define RAVLIN_RUNTIME_FILE_OPERATIONS_H_
+#ifndef RAVLIN_BLOCKLIST_LIST_FILES_H_
+#define RAVLIN_BLOCKLIST_LIST_FILES_H_
 
 // Whole-file operations that work on names, not on open files: deleting the files a name
 // or pattern matches, giving a file a new name, changing the current directory, and the
@@ -50,4 +50,4 @@ void replaceFile(Host& host, const TextFiles& files, std::string_view tempName,
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_RUNTIME_FILE_OPERATIONS_H_
+#endif  // RAVLIN_BLOCKLIST_LIST_FILES_H_

@@ -1,5 +1,5 @@
-#ifndef RAVLIN_DRIVER_ENTRY_H_
-#define RAVLIN_DRIVER_ENTRY_H_
+#ifndef RAVLIN_DRIVER_PROGRAM_H_
+#define RAVLIN_DRIVER_PROGRAM_H_
 
 // The program's entry: takes the mode letter from the command tail, runs the matching row
 // of the mode table, and ends the program. The only place that catches a run-time error.
@@ -17,4 +17,4 @@ int runProgram(const std::vector<std::string>& arguments, Host& host, Console& c
 
 }  // namespace ravlin
 
-#endif  // RAVLIN_DRIVER_ENTRY_H_
+#endif  // RAVLIN_DRIVER_PROGRAM_H_

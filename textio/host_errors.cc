@@ -1,4 +1,4 @@
-#include "platform/host_errors.h"
+#include "textio/host_errors.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/host_names.h"
+#include "textio/dos_names.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/host_errors.h"
+#include "textio/host_errors.h"
 
 namespace ravlin {
 namespace {
