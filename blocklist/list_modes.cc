@@ -86,7 +86,7 @@ void updateList(Services& services, const Configuration& configuration) {
   files.closeTextFile(kAllfiles);
   files.closeTextFile(kOldList);
 
-  replaceFile(services.host, files, tempPath, listPath);
+  replaceList(services.host, files, tempPath, listPath);
   changeDirectory(services.host, configuration.workDirectory);
 }
 

@@ -80,7 +80,7 @@ TEST_F(ListModesTest, UpdateReadsTheOldListOnceForAllEntriesAndOnceToCopyIt) {
   host_.put("/lm/files/ALLFILES.TXT", allfiles);
   host_.put("/lm/ravlin/WORK/RAVLIN.BBS", oldList);
   ASSERT_EQ(0, run("U"));
-  EXPECT_EQ(2u, host_.logOf("open-read").size() - 2) << "GAVO.DAT, the allfiles list, and the old "
+  EXPECT_EQ(2u, host_.logOf(HostCall::kOpenForReading).size() - 2) << "GAVO.DAT, the allfiles list, and the old "
                                                          "list twice";
   const std::string list = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
   EXPECT_TRUE(list.starts_with(lines({"*.EXE", "F1.ZIP", "F3.ZIP"})));
@@ -115,13 +115,13 @@ TEST_F(ListModesTest, EmptyWorkDirectoryNamesTheRoot) {
 
 TEST_F(ListModesTest, CrashDuringTheReplacementLeavesAWholeList) {
   const std::string oldList = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
-  host_.failOn("sync-dir", 1, EIO);  // the run ends right after the atomic rename
+  host_.failOn(HostCall::kSyncDirectory, 1, EIO);  // the run ends right after the atomic rename
   EXPECT_EQ(57, run("U"));
   host_.crash();
   EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
 
   host_.put("/lm/ravlin/WORK/RAVLIN.BBS", oldList);
-  host_.failOn("rename-replace", 1, EIO);
+  host_.failOn(HostCall::kRenameReplacing, 1, EIO);
   EXPECT_EQ(57, run("U"));
   host_.crash();
   EXPECT_EQ(oldList, host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));

@@ -9,6 +9,7 @@
 
 #include "blocklist/entry_lines.h"
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -23,11 +24,9 @@ constexpr int kOldList = 3;
 using Answer = int;
 
 Answer answerOf(auto&& ask) {
-  try {
-    return ask() ? 1 : 0;
-  } catch (const RunTimeError& failure) {
-    return -failure.number();
-  }
+  bool listed = false;
+  const int error = errorOf([&] { listed = ask(); });
+  return error != 0 ? -error : listed ? 1 : 0;
 }
 
 // What an entry name reads back as once it is a line of the list: written as a line,
@@ -225,12 +224,12 @@ TEST(ListedNamesTest, ReadsTheOldListOnceAtTheFirstEntry) {
   host.put(kListHostPath, "A.ZIP\r\nB.ZIP\r\n");
   TextFiles files(host);
   ListedNames listed(files, kListPath, kOldList);
-  EXPECT_TRUE(host.logOf("open-read").empty()) << "nothing is read before the first entry";
+  EXPECT_TRUE(host.logOf(HostCall::kOpenForReading).empty()) << "nothing is read before the first entry";
   EXPECT_TRUE(listed.isListed("B.ZIP        2"));
   EXPECT_FALSE(listed.isListed("C.ZIP        3"));
   EXPECT_TRUE(listed.isListed("A.ZIP        1"));
   EXPECT_EQ(std::vector<std::string>{std::string("open-read ") + kListHostPath},
-            host.logOf("open-read"));
+            host.logOf(HostCall::kOpenForReading));
   EXPECT_EQ(0u, host.openHandleCount()) << "the old list is closed again";
 }
 

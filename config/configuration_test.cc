@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -76,23 +77,14 @@ TEST_F(ConfigurationTest, FailuresOfLoading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    try {
-      load(c.bytes);
-      ADD_FAILURE() << "no error";
-    } catch (const RunTimeError& failure) {
-      EXPECT_EQ(c.error, failure.number());
-    }
+    EXPECT_EQ(c.error, errorOf([&] { load(c.bytes); }));
     files_.closeAllTextFiles();
   }
   host_.put("/lm/ravlin/GAVO.DAT", "x");
   host_.setCurrentDirectory("/lm");
   Configuration configuration;
-  try {
-    loadConfiguration(files_, configuration);
-    ADD_FAILURE() << "found a GAVO.DAT in another directory";
-  } catch (const RunTimeError& failure) {
-    EXPECT_EQ(53, failure.number());
-  }
+  EXPECT_EQ(53, errorOf([&] { loadConfiguration(files_, configuration); }))
+      << "a GAVO.DAT in another directory is not found";
 }
 
 TEST_F(ConfigurationTest, SavesOneValuePerLineAndLoadsItBack) {

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::size_t blocks = (bytes.size() + TextFiles::kBlockSize - 1) / TextFiles::kBlockSize;
-  require(host.logOf("read").size() <= blocks + 1,
+  require(host.logOf(ravlin::HostCall::kRead).size() <= blocks + 1,
           "no more than one host read per 512 bytes");
   files.closeAllTextFiles();
   require(host.openHandleCount() == 0, "closed");

@@ -6,16 +6,16 @@
 // on the disk); the DOS name forms are turned into them above this seam.
 //
 // Every operation returns a HostError: 0 on success, otherwise the errno value that the
-// failure gave. Nothing here raises a run-time error; the callers map errno values to the
-// program's error numbers (see errorNumberFor in platform/host_errors.h).
+// failure gave. Nothing here raises: the callers above the seam give errno values their
+// meaning.
 //
 // PosixHost is the real one; FakeHost (testing/fake_host.h) holds files in memory and can
 // be told to fail any operation with a chosen errno.
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ravlin {
@@ -30,14 +30,15 @@ struct HostFileStatus {
   bool isDirectory = false;
   /// The owner-write permission bit: clear means the DOS read-only attribute.
   bool ownerWritable = true;
-  /// The file system the file lies on, to tell a rename across file systems.
-  std::uint64_t device = 0;
 };
 
-struct HostDirectoryEntry {
-  std::string name;
-  bool isDirectory = false;
-};
+/// `name` inside the host directory `directory`.
+inline std::string hostPathIn(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
 
 class Host {
  public:
@@ -63,12 +64,8 @@ class Host {
   virtual HostError close(HostHandle handle) = 0;
 
   virtual HostError status(const std::string& path, HostFileStatus& status) = 0;
-  /// The entries of a directory, without "." and "..", in the host's order.
-  virtual HostError listDirectory(const std::string& path,
-                                  std::vector<HostDirectoryEntry>& entries) = 0;
-  virtual HostError removeFile(const std::string& path) = 0;
-  /// Renames `from` to `to`; fails with EEXIST when `to` exists, never replacing it.
-  virtual HostError renameNoReplace(const std::string& from, const std::string& to) = 0;
+  /// The names in a directory, without "." and "..", in the host's order.
+  virtual HostError listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   /// Renames `from` to `to` in one atomic step that replaces an existing `to`.
   virtual HostError renameReplacing(const std::string& from, const std::string& to) = 0;
   /// Puts the directory's entries (created, renamed, removed names) on the disk.

@@ -13,14 +13,11 @@
 #include <system_error>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
-#include "textio/dos_names.h"
-#include "blocklist/list_files.h"
 #include "testing/fake_host.h"
-#include "testing/run_time_errors.h"
-#include "textio/text_file.h"
 
 namespace ravlin {
 namespace {
@@ -126,13 +123,12 @@ TEST_P(HostContractTest, MissingFileIsEnoent) {
   put("file", "x");
   HostHandle handle = -1;
   HostFileStatus status;
-  std::vector<HostDirectoryEntry> entries;
+  std::vector<std::string> names;
   EXPECT_EQ(host().openForReading(path("missing"), handle), ENOENT);
   EXPECT_EQ(host().openForWriting(path("missing"), handle), ENOENT);
   EXPECT_EQ(host().status(path("missing"), status), ENOENT);
-  EXPECT_EQ(host().removeFile(path("missing")), ENOENT);
-  EXPECT_EQ(host().renameNoReplace(path("missing"), path("other")), ENOENT);
-  EXPECT_EQ(host().listDirectory(path("missing"), entries), ENOENT);
+  EXPECT_EQ(host().renameReplacing(path("missing"), path("other")), ENOENT);
+  EXPECT_EQ(host().listDirectory(path("missing"), names), ENOENT);
   EXPECT_EQ(host().changeDirectory(path("missing")), ENOENT);
   // A directory missing on the way is ENOENT too; a file on the way is ENOTDIR.
   EXPECT_EQ(host().openForReading(path("nodir/x"), handle), ENOENT);
@@ -163,27 +159,10 @@ TEST_P(HostContractTest, RefusesDirectoryAsFile) {
   HostHandle handle = -1;
   EXPECT_EQ(host().openForReading(path("dir"), handle), EISDIR);
   EXPECT_EQ(host().openForWriting(path("dir"), handle), EISDIR);
-  EXPECT_EQ(host().removeFile(path("dir")), EISDIR);
   put("file", "x");
+  EXPECT_EQ(host().renameReplacing(path("file"), path("dir")), EISDIR);
   EXPECT_EQ(host().syncDirectory(path("dir")), 0);
   EXPECT_EQ(host().syncDirectory(path("file")), ENOTDIR);
-}
-
-TEST_P(HostContractTest, RenameOntoExistingNameFailsWithEexist) {
-  put("a.bbs", "old list");
-  put("b.bbs", "new list");
-  EXPECT_EQ(host().renameNoReplace(path("a.bbs"), path("b.bbs")), EEXIST);
-  EXPECT_EQ(text("a.bbs"), "old list");
-  EXPECT_EQ(text("b.bbs"), "new list");
-}
-
-TEST_P(HostContractTest, RenameNoReplaceMovesToFreeName) {
-  harness_->makeDirectory(path("sub"));
-  put("a.bbs", "list");
-  ASSERT_EQ(host().renameNoReplace(path("a.bbs"), path("sub/c.bbs")), 0);
-  EXPECT_EQ(text("sub/c.bbs"), "list");
-  HostFileStatus status;
-  EXPECT_EQ(host().status(path("a.bbs"), status), ENOENT);
 }
 
 TEST_P(HostContractTest, RenameReplacingTakesPlaceOfExistingFile) {
@@ -200,17 +179,10 @@ TEST_P(HostContractTest, ListsEntriesWithoutDotEntries) {
   put("one.txt", "1");
   put(".hidden", "h");
   harness_->makeDirectory(path("sub"));
-  std::vector<HostDirectoryEntry> entries;
-  ASSERT_EQ(host().listDirectory(harness_->root(), entries), 0);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.name < b.name; });
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, ".hidden");
-  EXPECT_FALSE(entries[0].isDirectory);
-  EXPECT_EQ(entries[1].name, "one.txt");
-  EXPECT_FALSE(entries[1].isDirectory);
-  EXPECT_EQ(entries[2].name, "sub");
-  EXPECT_TRUE(entries[2].isDirectory);
+  std::vector<std::string> names;
+  ASSERT_EQ(host().listDirectory(harness_->root(), names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "one.txt", "sub"}));
 }
 
 TEST_P(HostContractTest, ReaderOfFileBeingWrittenSeesOnlyWhatWasWritten) {
@@ -234,7 +206,7 @@ TEST_P(HostContractTest, ReaderOfFileBeingWrittenSeesOnlyWhatWasWritten) {
   EXPECT_EQ(host().close(writer), 0);
 }
 
-TEST_P(HostContractTest, StatusTellsOwnerWriteBitAndDevice) {
+TEST_P(HostContractTest, StatusTellsOwnerWriteBit) {
   put("a", "x");
   put("b", "x");
   HostFileStatus a;
@@ -245,7 +217,6 @@ TEST_P(HostContractTest, StatusTellsOwnerWriteBitAndDevice) {
   harness_->makeReadOnly(path("b"));
   ASSERT_EQ(host().status(path("b"), b), 0);
   EXPECT_FALSE(b.ownerWritable);
-  EXPECT_EQ(a.device, b.device);
 }
 
 TEST_P(HostContractTest, LeavesReadOnlyCheckToCallers) {
@@ -255,45 +226,8 @@ TEST_P(HostContractTest, LeavesReadOnlyCheckToCallers) {
   HostHandle handle = -1;
   ASSERT_EQ(host().openForWriting(path("ro"), handle), 0);
   EXPECT_EQ(host().close(handle), 0);
-  EXPECT_EQ(host().removeFile(path("ro")), 0);
-}
-
-TEST_P(HostContractTest, ResolvesNameWithoutRegardToCase) {
-  harness_->makeDirectory(path("files"));
-  put("files/ALLFILES.TXT", "list");
-  std::string dosRoot = "C:" + harness_->root();
-  std::replace(dosRoot.begin(), dosRoot.end(), '/', '\\');
-  const ResolvedName resolved =
-      resolveName(host(), dosRoot + "\\FILES\\allfiles.txt", NameUse::kOpen);
-  EXPECT_EQ(resolved.hostPath, path("files/ALLFILES.TXT"));
-  EXPECT_TRUE(resolved.directoryExists);
-  EXPECT_FALSE(resolveName(host(), dosRoot + "\\NOPE\\allfiles.txt", NameUse::kOpen)
-                   .directoryExists);
-}
-
-TEST_P(HostContractTest, DeletesOrdinaryFilesMatchingPattern) {
-  for (const char* name : {"a.bbs", "B.BBS", "c.txt", ".hidden.bbs", "x.bbs.txt", "bbs"}) {
-    put(name, "x");
-  }
-  harness_->makeDirectory(path("d.bbs"));
-  TextFiles files(host());
-  deleteFiles(host(), files, harness_->root() + "\\*.BBS");
-  HostFileStatus status;
-  EXPECT_EQ(host().status(path("a.bbs"), status), ENOENT);
-  EXPECT_EQ(host().status(path("B.BBS"), status), ENOENT);
-  for (const char* kept : {"c.txt", ".hidden.bbs", "x.bbs.txt", "bbs", "d.bbs"}) {
-    SCOPED_TRACE(kept);
-    EXPECT_EQ(host().status(path(kept), status), 0);
-  }
-  EXPECT_EQ(errorOf([&] { deleteFiles(host(), files, harness_->root() + "/*.BBS"); }), 53);
-}
-
-TEST_P(HostContractTest, DeleteOfReadOnlyFileFailsWith75) {
-  put("RAVLIN.BBS", "list");
-  harness_->makeReadOnly(path("RAVLIN.BBS"));
-  TextFiles files(host());
-  EXPECT_EQ(errorOf([&] { deleteFiles(host(), files, path("ravlin.bbs")); }), 75);
-  EXPECT_EQ(text("RAVLIN.BBS"), "list");
+  put("new", "list");
+  EXPECT_EQ(host().renameReplacing(path("new"), path("ro")), 0);
 }
 
 // What only the fake host does: its log, fault plan, full disk, second file system and crash.
@@ -316,28 +250,38 @@ TEST_F(FakeHostTest, LogsEachCallWithPathAndCount) {
   std::size_t taken = 0;
   ASSERT_EQ(host_.write(handle, std::string(512, 'x').data(), 512, taken), 0);
   ASSERT_EQ(host_.close(handle), 0);
-  ASSERT_EQ(host_.renameNoReplace("/lm/work/TEMP.BBS", "/lm/work/RAVLIN.BBS"), 0);
+  ASSERT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/lm/work/RAVLIN.BBS"), 0);
   const std::vector<std::string> expected = {
       "create /lm/work/TEMP.BBS", "open-write /lm/work/TEMP.BBS",
       "write /lm/work/TEMP.BBS 512", "close /lm/work/TEMP.BBS",
-      "rename /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS"};
+      "rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS"};
   EXPECT_EQ(host_.log(), expected);
-  EXPECT_EQ(host_.logOf("write"), std::vector<std::string>{"write /lm/work/TEMP.BBS 512"});
+  EXPECT_EQ(host_.logOf(HostCall::kWrite), std::vector<std::string>{"write /lm/work/TEMP.BBS 512"});
   EXPECT_EQ(host_.openHandleCount(), 0u);
 }
 
 TEST_F(FakeHostTest, FailsNthCallOnChosenPathOnce) {
   host_.put("/lm/work/A", "a");
   host_.put("/lm/work/B", "b");
-  host_.failOn("open-read", 2, EIO, "/lm/work/B");
+  host_.failOn(HostCall::kOpenForReading, 2, EIO, "/lm/work/B");
   HostHandle handle = -1;
   EXPECT_EQ(host_.openForReading("/lm/work/B", handle), 0);
   EXPECT_EQ(host_.openForReading("/lm/work/A", handle), 0);  // another path: not counted
   EXPECT_EQ(host_.openForReading("/lm/work/B", handle), EIO);
   EXPECT_EQ(host_.openForReading("/lm/work/B", handle), 0);
-  host_.failOn("remove", 1, EPERM);
-  EXPECT_EQ(host_.removeFile("/lm/work/A"), EPERM);
+  host_.failOn(HostCall::kRenameReplacing, 1, EPERM);
+  EXPECT_EQ(host_.renameReplacing("/lm/work/A", "/lm/work/C"), EPERM);
   EXPECT_TRUE(host_.exists("/lm/work/A"));
+  EXPECT_FALSE(host_.exists("/lm/work/C"));
+}
+
+TEST_F(FakeHostTest, PlannedFaultThatNeverFiresFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        FakeHost host;
+        host.failOn(HostCall::kWrite, 1, ENOSPC, "/lm/work/TEMP.BBS");
+      },
+      "a fault was planned and never fired: write /lm/work/TEMP.BBS");
 }
 
 TEST_F(FakeHostTest, FullDiskTakesWhatFits) {
@@ -357,13 +301,9 @@ TEST_F(FakeHostTest, RenameBetweenFileSystemsIsExdev) {
   host_.put("/lm/work/TEMP.BBS", "list");
   host_.makeDirectory("/mnt/usb");
   host_.setSecondDevice("/mnt");
-  EXPECT_EQ(host_.renameNoReplace("/lm/work/TEMP.BBS", "/mnt/usb/TEMP.BBS"), EXDEV);
+  EXPECT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/mnt/usb/TEMP.BBS"), EXDEV);
   EXPECT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/mnt/TEMP.BBS"), EXDEV);
-  HostFileStatus work;
-  HostFileStatus usb;
-  ASSERT_EQ(host_.status("/lm/work/TEMP.BBS", work), 0);
-  ASSERT_EQ(host_.status("/mnt/usb", usb), 0);
-  EXPECT_NE(work.device, usb.device);
+  EXPECT_EQ(host_.text("/lm/work/TEMP.BBS"), "list");
 }
 
 TEST_F(FakeHostTest, CrashKeepsOnlySyncedBytesAndFinishedRenames) {
@@ -384,12 +324,13 @@ TEST_F(FakeHostTest, CrashKeepsOnlySyncedBytesAndFinishedRenames) {
   EXPECT_EQ(host_.close(synced), EBADF);
 }
 
-TEST_F(FakeHostTest, OpenHandleFollowsRenameAndOutlivesRemoval) {
+TEST_F(FakeHostTest, OpenHandleFollowsRenameAndOutlivesReplacement) {
   host_.put("/lm/work/A", "abc");
+  host_.put("/lm/work/C", "new");
   HostHandle handle = -1;
   ASSERT_EQ(host_.openForReading("/lm/work/A", handle), 0);
-  ASSERT_EQ(host_.renameNoReplace("/lm/work/A", "/lm/work/B"), 0);
-  ASSERT_EQ(host_.removeFile("/lm/work/B"), 0);
+  ASSERT_EQ(host_.renameReplacing("/lm/work/A", "/lm/work/B"), 0);
+  ASSERT_EQ(host_.renameReplacing("/lm/work/C", "/lm/work/B"), 0);
   char buffer[8];
   std::size_t got = 0;
   ASSERT_EQ(host_.read(handle, buffer, sizeof buffer, got), 0);

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -22,34 +22,6 @@ auto retryOnInterrupt(Call call) {
   auto result = call();
   while (result == -1 && errno == EINTR) result = call();
   return result;
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The fallback where the file system cannot rename without replacing. A hard link takes
-// the new name only if it is free, so the check and the taking are one step; a file system
-// without hard links (or a directory, which cannot be linked) gets a status check and a
-// plain rename, which can lose a race with another process but never replaces a name that
-// existed at the check.
-HostError renameByLink(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) == 0) return 0;
-    const int error = errno;
-    ::unlink(to.c_str());
-    return error;
-  }
-  const int linkError = errno;
-  if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOTSUP &&
-      linkError != EMLINK && linkError != ENOSYS) {
-    return linkError;
-  }
-  struct stat info {};
-  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 class PosixHost final : public Host {
@@ -131,13 +103,11 @@ class PosixHost final : public Host {
     if (::stat(path.c_str(), &info) != 0) return errno;
     status.isDirectory = S_ISDIR(info.st_mode);
     status.ownerWritable = (info.st_mode & S_IWUSR) != 0;
-    status.device = static_cast<std::uint64_t>(info.st_dev);
     return 0;
   }
 
-  HostError listDirectory(const std::string& path,
-                          std::vector<HostDirectoryEntry>& entries) override {
-    entries.clear();
+  HostError listDirectory(const std::string& path, std::vector<std::string>& names) override {
+    names.clear();
     DIR* directory = ::opendir(path.c_str());
     if (directory == nullptr) return errno;
     HostError result = 0;
@@ -148,29 +118,11 @@ class PosixHost final : public Host {
         result = errno;
         break;
       }
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      bool directoryEntry = entry->d_type == DT_DIR;
-      // A link, or a file system that does not give the type, needs a look at the entry.
-      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-        directoryEntry = isDirectory(path + "/" + name);
-      }
-      entries.push_back({name, directoryEntry});
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
     }
     ::closedir(directory);
     return result;
-  }
-
-  HostError removeFile(const std::string& path) override {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
-  }
-
-  HostError renameNoReplace(const std::string& from, const std::string& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-      return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    return renameByLink(from, to);
   }
 
   HostError renameReplacing(const std::string& from, const std::string& to) override {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 namespace ravlin {
 namespace {
 
@@ -25,9 +27,12 @@ std::vector<std::string> splitPath(const std::string& path) {
   return parts;
 }
 
-std::string child(const std::string& directory, const std::string& name) {
-  return directory == "/" ? "/" + name : directory + "/" + name;
-}
+constexpr std::string_view kCallNames[] = {
+    "open-read", "open-write", "create", "read",   "write",          "truncate", "sync",
+    "close",     "status",     "list",   "rename-replace", "sync-dir", "chdir",    "getcwd",
+};
+
+std::string_view nameOf(HostCall call) { return kCallNames[static_cast<std::size_t>(call)]; }
 
 std::string parentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -46,7 +51,13 @@ FakeHost::FakeHost() : capacity_(std::numeric_limits<std::size_t>::max()) {
   addNode("/", true);
 }
 
-FakeHost::~FakeHost() = default;
+FakeHost::~FakeHost() {
+  for (const Fault& fault : faults_) {
+    ADD_FAILURE() << "a fault was planned and never fired: " << nameOf(fault.call) << " "
+                  << (fault.path.empty() ? "(any path)" : fault.path) << ", " << fault.remaining
+                  << " call(s) still to come";
+  }
+}
 
 // ---- paths ----------------------------------------------------------------------------
 
@@ -59,7 +70,7 @@ std::string FakeHost::normal(const std::string& path) const {
     if (part == "..") {
       result = parentOf(result);
     } else {
-      result = child(result, part);
+      result = hostPathIn(result, part);
     }
   }
   return result;
@@ -83,7 +94,7 @@ FakeHost::Walk FakeHost::walk(const std::string& path) {
       current = parentOf(current);
       continue;
     }
-    current = child(current, part);
+    current = hostPathIn(current, part);
     if (i + 1 == parts.size()) break;
     auto found = nodes_.find(current);
     if (found == nodes_.end()) {
@@ -125,10 +136,15 @@ std::size_t FakeHost::bytesInUse() const {
   return total;
 }
 
-bool FakeHost::faultFor(std::string_view operation, const std::string& path,
-                        const std::string& other, HostError& error) {
+HostError FakeHost::enter(HostCall call, const std::string& path, const std::string& other,
+                          const std::string& detail) {
+  std::string line(nameOf(call));
+  for (const std::string* part : {&path, &other, &detail}) {
+    if (!part->empty()) line += " " + *part;
+  }
+  log_.push_back(std::move(line));
   for (auto fault = faults_.begin(); fault != faults_.end(); ++fault) {
-    if (fault->operation != operation) continue;
+    if (fault->call != call) continue;
     if (!fault->path.empty()) {
       const std::string wanted = normal(fault->path);
       const bool onPath = !path.empty() && normal(path) == wanted;
@@ -136,11 +152,11 @@ bool FakeHost::faultFor(std::string_view operation, const std::string& path,
       if (!onPath && !onOther) continue;
     }
     if (--fault->remaining > 0) continue;
-    error = fault->error;
+    const HostError error = fault->error;
     faults_.erase(fault);
-    return true;
+    return error;
   }
-  return false;
+  return 0;
 }
 
 FakeHost::Handle* FakeHost::handleFor(HostHandle handle) {
@@ -162,23 +178,17 @@ HostError FakeHost::openHandle(const std::string& path, bool writing, HostHandle
 }
 
 HostError FakeHost::openForReading(const std::string& path, HostHandle& handle) {
-  record("open-read " + path);
-  HostError error = 0;
-  if (faultFor("open-read", path, {}, error)) return error;
+  if (HostError e = enter(HostCall::kOpenForReading, path)) return e;
   return openHandle(path, false, handle);
 }
 
 HostError FakeHost::openForWriting(const std::string& path, HostHandle& handle) {
-  record("open-write " + path);
-  HostError error = 0;
-  if (faultFor("open-write", path, {}, error)) return error;
+  if (HostError e = enter(HostCall::kOpenForWriting, path)) return e;
   return openHandle(path, true, handle);
 }
 
 HostError FakeHost::createFile(const std::string& path) {
-  record("create " + path);
-  HostError error = 0;
-  if (faultFor("create", path, {}, error)) return error;
+  if (HostError e = enter(HostCall::kCreate, path)) return e;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) addNode(where.path, false);
@@ -188,10 +198,10 @@ HostError FakeHost::createFile(const std::string& path) {
 HostError FakeHost::read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   Handle* open = handleFor(handle);
-  record("read " + (open ? open->path : std::string("?")) + " " + std::to_string(size));
+  if (HostError e = enter(HostCall::kRead, open ? open->path : "?", {}, std::to_string(size))) {
+    return e;
+  }
   if (open == nullptr || open->writing) return EBADF;
-  HostError error = 0;
-  if (faultFor("read", open->path, {}, error)) return error;
   const std::string& bytes = open->file->bytes;
   if (open->position >= bytes.size()) return 0;
   got = std::min(size, bytes.size() - open->position);
@@ -204,10 +214,10 @@ HostError FakeHost::write(HostHandle handle, const char* bytes, std::size_t size
                           std::size_t& taken) {
   taken = 0;
   Handle* open = handleFor(handle);
-  record("write " + (open ? open->path : std::string("?")) + " " + std::to_string(size));
+  if (HostError e = enter(HostCall::kWrite, open ? open->path : "?", {}, std::to_string(size))) {
+    return e;
+  }
   if (open == nullptr || !open->writing) return EBADF;
-  HostError error = 0;
-  if (faultFor("write", open->path, {}, error)) return error;
   std::string& contents = open->file->bytes;
   // Only bytes beyond the file's end take room on the disk.
   const std::size_t inUse = bytesInUse();
@@ -226,144 +236,82 @@ HostError FakeHost::write(HostHandle handle, const char* bytes, std::size_t size
 
 HostError FakeHost::truncate(HostHandle handle) {
   Handle* open = handleFor(handle);
-  record("truncate " + (open ? open->path : std::string("?")));
+  if (HostError e = enter(HostCall::kTruncate, open ? open->path : "?")) return e;
   if (open == nullptr) return EBADF;
   if (!open->writing) return EINVAL;  // Linux's answer for a descriptor not open for writing
-  HostError error = 0;
-  if (faultFor("truncate", open->path, {}, error)) return error;
   open->file->bytes.clear();  // the position stays, as ftruncate leaves it
   return 0;
 }
 
 HostError FakeHost::sync(HostHandle handle) {
   Handle* open = handleFor(handle);
-  record("sync " + (open ? open->path : std::string("?")));
+  if (HostError e = enter(HostCall::kSync, open ? open->path : "?")) return e;
   if (open == nullptr) return EBADF;
-  HostError error = 0;
-  if (faultFor("sync", open->path, {}, error)) return error;
   open->file->synced = open->file->bytes;
   return 0;
 }
 
 HostError FakeHost::close(HostHandle handle) {
   Handle* open = handleFor(handle);
-  record("close " + (open ? open->path : std::string("?")));
-  if (open == nullptr) return EBADF;
-  const std::string path = open->path;
-  handles_.erase(handle);
-  HostError error = 0;
-  if (faultFor("close", path, {}, error)) return error;
-  return 0;
+  const std::string path = open ? open->path : "?";
+  // The handle is gone whatever the answer, as on Linux.
+  if (open != nullptr) handles_.erase(handle);
+  if (HostError e = enter(HostCall::kClose, path)) return e;
+  return open == nullptr ? EBADF : 0;
 }
 
 HostError FakeHost::status(const std::string& path, HostFileStatus& status) {
-  record("status " + path);
-  HostError error = 0;
-  if (faultFor("status", path, {}, error)) return error;
+  if (HostError e = enter(HostCall::kStatus, path)) return e;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
   status.isDirectory = where.node->isDirectory;
   status.ownerWritable = where.node->ownerWritable;
-  status.device = deviceOf(where.path);
   return 0;
 }
 
-HostError FakeHost::listDirectory(const std::string& path,
-                                  std::vector<HostDirectoryEntry>& entries) {
-  entries.clear();
-  record("list " + path);
-  HostError error = 0;
-  if (faultFor("list", path, {}, error)) return error;
+HostError FakeHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  if (HostError e = enter(HostCall::kList, path)) return e;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
   if (!where.node->isDirectory) return ENOTDIR;
-  std::vector<std::pair<std::uint64_t, HostDirectoryEntry>> found;
+  std::vector<std::pair<std::uint64_t, std::string>> found;
   for (const auto& [entryPath, node] : nodes_) {
     if (entryPath != "/" && parentOf(entryPath) == where.path) {
-      found.push_back({node.sequence, {entryPath.substr(entryPath.rfind('/') + 1),
-                                       node.isDirectory}});
+      found.emplace_back(node.sequence, entryPath.substr(entryPath.rfind('/') + 1));
     }
   }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& entry : found) entries.push_back(std::move(entry.second));
-  return 0;
-}
-
-HostError FakeHost::removeFile(const std::string& path) {
-  record("remove " + path);
-  HostError error = 0;
-  if (faultFor("remove", path, {}, error)) return error;
-  const Walk where = walk(path);
-  if (where.error) return where.error;
-  if (where.node == nullptr) return ENOENT;
-  if (where.node->isDirectory) return EISDIR;
-  nodes_.erase(where.path);  // open handles keep the bytes
+  std::sort(found.begin(), found.end());
+  for (auto& [sequence, name] : found) names.push_back(std::move(name));
   return 0;
 }
 
 // The order of Linux's checks: the directories of both paths, the file systems, the old
 // name, then the new one.
-HostError FakeHost::renameEntry(const std::string& from, const std::string& to, bool replace) {
+HostError FakeHost::renameReplacing(const std::string& from, const std::string& to) {
+  if (HostError e = enter(HostCall::kRenameReplacing, from, to)) return e;
   const Walk source = walk(from);
   if (source.error) return source.error;
   const Walk target = walk(to);
   if (target.error) return target.error;
   if (deviceOf(source.path) != deviceOf(target.path)) return EXDEV;
   if (source.node == nullptr) return ENOENT;
-  const bool directory = source.node->isDirectory;
+  if (source.node->isDirectory) return EISDIR;  // the program renames files only
   if (target.node != nullptr) {
-    if (!replace) return EEXIST;
     if (source.path == target.path) return 0;
-    if (!directory && target.node->isDirectory) return EISDIR;
-    if (directory && !target.node->isDirectory) return ENOTDIR;
-    if (directory) {
-      for (const auto& [path, node] : nodes_) {
-        if (isUnder(path, target.path)) return ENOTEMPTY;
-      }
-    }
+    if (target.node->isDirectory) return EISDIR;
   }
-  if (directory && (target.path == source.path || isUnder(target.path, source.path))) {
-    return EINVAL;
-  }
-  std::vector<std::pair<std::string, Node>> moved;
-  for (auto it = nodes_.begin(); it != nodes_.end();) {
-    if (it->first == source.path || (directory && isUnder(it->first, source.path))) {
-      moved.emplace_back(target.path + it->first.substr(source.path.size()),
-                         std::move(it->second));
-      it = nodes_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  nodes_.erase(target.path);
-  for (auto& [path, node] : moved) {
-    if (path == target.path) node.sequence = nextSequence_++;
-    nodes_[path] = std::move(node);
-  }
+  Node moved = std::move(*source.node);
+  nodes_.erase(source.path);
+  moved.sequence = nextSequence_++;
+  nodes_[target.path] = std::move(moved);
   return 0;
 }
 
-HostError FakeHost::renameNoReplace(const std::string& from, const std::string& to) {
-  record("rename " + from + " " + to);
-  HostError error = 0;
-  if (faultFor("rename", from, to, error)) return error;
-  return renameEntry(from, to, false);
-}
-
-HostError FakeHost::renameReplacing(const std::string& from, const std::string& to) {
-  record("rename-replace " + from + " " + to);
-  HostError error = 0;
-  if (faultFor("rename-replace", from, to, error)) return error;
-  return renameEntry(from, to, true);
-}
-
 HostError FakeHost::syncDirectory(const std::string& path) {
-  record("sync-dir " + path);
-  HostError error = 0;
-  if (faultFor("sync-dir", path, {}, error)) return error;
+  if (HostError e = enter(HostCall::kSyncDirectory, path)) return e;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
@@ -371,9 +319,7 @@ HostError FakeHost::syncDirectory(const std::string& path) {
 }
 
 HostError FakeHost::changeDirectory(const std::string& path) {
-  record("chdir " + path);
-  HostError error = 0;
-  if (faultFor("chdir", path, {}, error)) return error;
+  if (HostError e = enter(HostCall::kChangeDirectory, path)) return e;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
@@ -383,9 +329,7 @@ HostError FakeHost::changeDirectory(const std::string& path) {
 }
 
 HostError FakeHost::currentDirectory(std::string& path) {
-  record("getcwd");
-  HostError error = 0;
-  if (faultFor("getcwd", {}, {}, error)) return error;
+  if (HostError e = enter(HostCall::kCurrentDirectory, {})) return e;
   path = currentDirectory_;
   return 0;
 }
@@ -395,7 +339,7 @@ HostError FakeHost::currentDirectory(std::string& path) {
 void FakeHost::makeDirectory(const std::string& path) {
   std::string current = "/";
   for (const auto& part : splitPath(normal(path))) {
-    current = child(current, part);
+    current = hostPathIn(current, part);
     auto found = nodes_.find(current);
     if (found == nodes_.end()) {
       addNode(current, true);
@@ -455,24 +399,38 @@ void FakeHost::setCurrentDirectory(const std::string& path) {
 
 std::size_t FakeHost::openHandleCount() const { return handles_.size(); }
 
-std::vector<std::string> FakeHost::logOf(std::string_view operation) const {
+std::map<std::string, std::string> FakeHost::snapshot() const {
+  std::map<std::string, std::string> disk;
+  for (const auto& [path, node] : nodes_) {
+    if (node.isDirectory) {
+      disk[path == "/" ? path : path + "/"] = "";
+    } else {
+      disk[path] = node.file->bytes;
+    }
+  }
+  return disk;
+}
+
+std::vector<std::string> FakeHost::logOf(HostCall call) const {
   std::vector<std::string> lines;
-  const std::string prefix = std::string(operation) + " ";
+  const std::string_view name = nameOf(call);
   for (const auto& line : log_) {
-    if (line.compare(0, prefix.size(), prefix) == 0 || line == operation) lines.push_back(line);
+    if (line.compare(0, name.size(), name) == 0 &&
+        (line.size() == name.size() || line[name.size()] == ' ')) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }
 
-void FakeHost::failOn(std::string_view operation, int nth, HostError error,
-                      std::string_view path) {
-  faults_.push_back(Fault{std::string(operation), std::string(path), nth, error});
+void FakeHost::failOn(HostCall call, int nth, HostError error, std::string_view path) {
+  faults_.push_back(Fault{call, std::string(path), nth, error});
 }
 
 void FakeHost::setSecondDevice(const std::string& prefix) { secondDevice_ = normal(prefix); }
 
 void FakeHost::crash() {
-  record("crash");
+  log_.push_back("crash");
   handles_.clear();
   for (auto& [path, node] : nodes_) {
     if (node.file) node.file->bytes = node.file->synced;

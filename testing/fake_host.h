@@ -7,17 +7,19 @@
 //
 // It answers as Linux does, errno for errno: ENOENT for a missing file or a missing
 // directory on the way, ENOTDIR for a file used as a directory, EISDIR for a directory
-// opened or removed as a file, EEXIST when renameNoReplace meets an existing name, EXDEV for
-// a rename between the two file systems. Like Linux run by root it never refuses a file for
-// its permission bits: the read-only check is the callers' own.
+// opened as a file, EXDEV for a rename between the two file systems. Like Linux run by root
+// it never refuses a file for its permission bits: the read-only check is the callers' own.
 //
 // Paths are host paths; a relative one is taken against the current directory. An open
-// handle refers to the file itself, so it follows a rename and outlives a removal, and a
-// reader of a file being written sees exactly the bytes written so far.
+// handle refers to the file itself, so it follows a rename and outlives a replacement, and
+// a reader of a file being written sees exactly the bytes written so far.
 //
-// Durability: names (created, renamed, removed) are on the disk as soon as the call
-// returns; a file's bytes only when sync() was called on a handle of it. crash() throws
-// away every handle and puts every file back to the bytes of its last sync.
+// Durability: names (created, renamed) are on the disk as soon as the call returns; a
+// file's bytes only when sync() was called on a handle of it. crash() throws away every
+// handle and puts every file back to the bytes of its last sync.
+//
+// A fault that was planned and never fired fails the test when the host goes away, so a
+// plan that names the wrong call or path cannot pass by mistake.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +33,29 @@
 
 namespace ravlin {
 
+/// The calls of the Host, as the log and the fault plan name them.
+enum class HostCall {
+  kOpenForReading,    // "open-read"
+  kOpenForWriting,    // "open-write"
+  kCreate,            // "create"
+  kRead,              // "read"
+  kWrite,             // "write"
+  kTruncate,          // "truncate"
+  kSync,              // "sync"
+  kClose,             // "close"
+  kStatus,            // "status"
+  kList,              // "list"
+  kRenameReplacing,   // "rename-replace"
+  kSyncDirectory,     // "sync-dir"
+  kChangeDirectory,   // "chdir"
+  kCurrentDirectory,  // "getcwd"
+};
+
 class FakeHost final : public Host {
  public:
   /// Only the root directory "/", which is also the current directory.
   FakeHost();
+  /// Fails the test for every planned fault that never fired.
   ~FakeHost() override;
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
@@ -50,10 +71,7 @@ class FakeHost final : public Host {
   HostError sync(HostHandle handle) override;
   HostError close(HostHandle handle) override;
   HostError status(const std::string& path, HostFileStatus& status) override;
-  HostError listDirectory(const std::string& path,
-                          std::vector<HostDirectoryEntry>& entries) override;
-  HostError removeFile(const std::string& path) override;
-  HostError renameNoReplace(const std::string& from, const std::string& to) override;
+  HostError listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostError renameReplacing(const std::string& from, const std::string& to) override;
   HostError syncDirectory(const std::string& path) override;
   HostError changeDirectory(const std::string& path) override;
@@ -72,6 +90,9 @@ class FakeHost final : public Host {
   /// True for a file or a directory.
   bool exists(const std::string& path) const;
   bool isDirectory(const std::string& path) const;
+  /// Every file with its bytes, and every directory (its path ending in "/") with an empty
+  /// text: the whole disk, for tests that must see that nothing else changed.
+  std::map<std::string, std::string> snapshot() const;
   /// Clears (or sets again) the owner-write bit of a file or directory; throws when missing.
   void setReadOnly(const std::string& path, bool readOnly = true);
   /// Makes the directory (as makeDirectory) and makes it current, unlogged.
@@ -79,29 +100,25 @@ class FakeHost final : public Host {
   /// Handles open at the moment.
   std::size_t openHandleCount() const;
 
-  /// Every call so far, one line each: the operation's name (as in failOn), then the path
-  /// (two paths for the renames; for handle calls the path the handle was opened with),
+  /// Every call so far, one line each: the call's name (as in HostCall), then the path
+  /// (two paths for the rename; for handle calls the path the handle was opened with),
   /// then for read and write the byte count asked for. "open-read /lm/work/GAVO.DAT",
-  /// "write /lm/work/TEMP.BBS 512", "rename /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS".
+  /// "write /lm/work/TEMP.BBS 512", "rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS".
   const std::vector<std::string>& log() const { return log_; }
-  /// The lines of log() of one operation, in order.
-  std::vector<std::string> logOf(std::string_view operation) const;
+  /// The lines of log() of one call, in order.
+  std::vector<std::string> logOf(HostCall call) const;
   void clearLog() { log_.clear(); }
 
-  /// Plans one fault: the nth call (1 = the next) from now on of `operation`, counting
-  /// only calls on `path` when one is given (either path of a rename; for handle calls
-  /// the path of the open), fails with `error` and has no effect. Operations:
-  /// "open-read", "open-write", "create", "read", "write", "truncate", "sync", "close",
-  /// "status", "list", "remove", "rename" (renameNoReplace), "rename-replace",
-  /// "sync-dir", "chdir", "getcwd". A closing that fails still frees the handle, as on
-  /// Linux.
-  void failOn(std::string_view operation, int nth, HostError error, std::string_view path = {});
+  /// Plans one fault: the nth `call` (1 = the next) from now on, counting only calls on
+  /// `path` when one is given (either path of the rename; for handle calls the path of the
+  /// open), fails with `error` and has no effect. A closing that fails still frees the
+  /// handle, as on Linux.
+  void failOn(HostCall call, int nth, HostError error, std::string_view path = {});
 
   /// The disk's room for file bytes (all files' lengths together); a write that does not
   /// fit takes what fits and fails with ENOSPC. Unlimited at first.
   void setCapacity(std::size_t totalBytes) { capacity_ = totalBytes; }
-  /// Puts the directory `prefix` and everything under it on a second file system (device
-  /// 2; the rest is device 1).
+  /// Puts the directory `prefix` and everything under it on a second file system.
   void setSecondDevice(const std::string& prefix);
 
   /// The machine stops: every handle is gone and every file holds the bytes of its last
@@ -128,7 +145,7 @@ class FakeHost final : public Host {
     std::size_t position = 0;
   };
   struct Fault {
-    std::string operation;
+    HostCall call;
     std::string path;
     int remaining = 1;
     HostError error = 0;
@@ -144,12 +161,11 @@ class FakeHost final : public Host {
 
   std::string normal(const std::string& path) const;
   Walk walk(const std::string& path);
-  bool faultFor(std::string_view operation, const std::string& path, const std::string& other,
-                HostError& error);
-  void record(std::string line) { log_.push_back(std::move(line)); }
+  /// Logs the call and gives the error of the fault planned for it, 0 when none is.
+  HostError enter(HostCall call, const std::string& path, const std::string& other = {},
+                  const std::string& detail = {});
   HostError openHandle(const std::string& path, bool writing, HostHandle& handle);
   Handle* handleFor(HostHandle handle);
-  HostError renameEntry(const std::string& from, const std::string& to, bool replace);
   std::uint64_t deviceOf(const std::string& normalPath) const;
   std::size_t bytesInUse() const;
   const Node& fileAt(const std::string& path) const;

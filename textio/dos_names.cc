@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "runtime/ascii.h"
 #include "textio/host_errors.h"
 
 namespace ravlin {
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool sameWithoutCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -27,16 +24,14 @@ bool sameWithoutCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The bytes that DOS refuses in a name; "*" and "?" only where no wildcard is taken.
-bool isRefused(char c, bool wildcardsTaken) {
+// The bytes that DOS refuses in a name; "*" and "?" too, since opening takes no wildcards.
+bool isRefused(char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (byte < 0x20) return true;
   switch (c) {
     case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>':
-    case '[': case ']': case '|':
+    case '[': case ']': case '|': case '*': case '?':
       return true;
-    case '*': case '?':
-      return !wildcardsTaken;
     default:
       return false;
   }
@@ -58,9 +53,8 @@ std::vector<std::string> splitHostPath(const std::string& path) {
 }
 
 std::string joinHostPath(const std::vector<std::string>& components, std::size_t count) {
-  if (count == 0) return "/";
-  std::string path;
-  for (std::size_t i = 0; i < count; ++i) path += "/" + components[i];
+  std::string path = "/";
+  for (std::size_t i = 0; i < count; ++i) path = hostPathIn(path, components[i]);
   return path;
 }
 
@@ -69,32 +63,34 @@ std::string joinHostPath(const std::vector<std::string>& components, std::size_t
 // spelling). Answers the status of what was found; ENOENT when there is nothing.
 HostError lookUp(Host& host, const std::string& directory, std::string& component,
                  HostFileStatus& status) {
-  const std::string prefix = directory == "/" ? "/" : directory + "/";
-  const HostError asWritten = host.status(prefix + component, status);
+  const HostError asWritten = host.status(hostPathIn(directory, component), status);
   if (asWritten != ENOENT) return asWritten;
-  std::vector<HostDirectoryEntry> entries;
-  if (host.listDirectory(directory, entries) != 0) return ENOENT;
+  std::vector<std::string> names;
+  if (host.listDirectory(directory, names) != 0) return ENOENT;
   const std::string* best = nullptr;
-  for (const auto& entry : entries) {
-    if (sameWithoutCase(entry.name, component) && (best == nullptr || entry.name < *best)) {
-      best = &entry.name;
-    }
+  for (const auto& name : names) {
+    if (sameWithoutCase(name, component) && (best == nullptr || name < *best)) best = &name;
   }
   if (best == nullptr) return ENOENT;
   component = *best;
-  return host.status(prefix + component, status);
+  return host.status(hostPathIn(directory, component), status);
 }
 
 }  // namespace
 
-ResolvedName resolveName(Host& host, std::string_view name, NameUse use, const CallSite& site) {
-  if (name.empty() && use == NameUse::kOpen) raiseError(error::kBadFileNameOrNumber, site);
+DosName formDosName(Host& host, std::string_view name) {
+  DosName formed;
+  if (name.empty()) {
+    formed.refusal = error::kBadFileNameOrNumber;
+    return formed;
+  }
 
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':') {
     // C: is the host's root and the only drive.
-    if (!isLetter(rest[0]) || upperCase(rest[0]) != 'C') {
-      raiseError(error::kDeviceUnavailable, site);
+    if (upperCase(rest[0]) != 'C') {
+      formed.refusal = error::kDeviceUnavailable;
+      return formed;
     }
     rest.remove_prefix(2);
   }
@@ -106,13 +102,13 @@ ResolvedName resolveName(Host& host, std::string_view name, NameUse use, const C
   if (rest.empty() || !isSeparator(rest.front())) {
     std::string current;
     if (HostError e = host.currentDirectory(current)) {
-      raiseError(errorNumberFor(e, HostStep::kOpenForReading, true), site);
+      formed.refusal = errorNumberFor(e, HostStep::kOpenForReading, true);
+      return formed;
     }
     components = splitHostPath(current);
     fromHost = components.size();
   }
 
-  const bool wildcardsTaken = use != NameUse::kOpen;
   bool endsInSeparator = false;
   std::size_t start = 0;
   while (start <= rest.size()) {
@@ -120,11 +116,17 @@ ResolvedName resolveName(Host& host, std::string_view name, NameUse use, const C
     while (end < rest.size() && !isSeparator(rest[end])) ++end;
     const std::string_view component = rest.substr(start, end - start);
     for (char c : component) {
-      if (isRefused(c, wildcardsTaken)) raiseError(error::kBadFileName, site);
+      if (isRefused(c)) {
+        formed.refusal = error::kBadFileName;
+        return formed;
+      }
     }
     endsInSeparator = component.empty() && end == rest.size() && start > 0;
     if (component == "..") {
-      if (components.empty()) raiseError(error::kBadFileName, site);
+      if (components.empty()) {
+        formed.refusal = error::kBadFileName;
+        return formed;
+      }
       components.pop_back();
       if (fromHost > components.size()) fromHost = components.size();
     } else if (!component.empty() && component != ".") {
@@ -133,38 +135,40 @@ ResolvedName resolveName(Host& host, std::string_view name, NameUse use, const C
     start = end + 1;
   }
 
-  std::string canonical = "C:";
-  for (const auto& component : components) {
-    canonical += '\\';
-    for (char c : component) canonical += upperCase(c);
-  }
-  if (components.empty() || endsInSeparator) canonical += '\\';
-
   if (joinHostPath(components, components.size()).size() >= PATH_MAX) {
-    raiseError(error::kBadFileName, site);
+    formed.refusal = error::kBadFileName;
+    return formed;
   }
+  formed.canonical = "C:";
+  for (const auto& component : components) {
+    formed.canonical += '\\';
+    for (char c : component) formed.canonical += upperCase(c);
+  }
+  if (components.empty() || endsInSeparator) formed.canonical += '\\';
 
-  // How many components name directories: all when the name ends in a separator or stands
-  // for the current directory itself, else all but the last.
+  // How many components name directories: all when the name ends in a separator or
+  // stands for the current directory itself, else all but the last.
   const std::size_t directoryCount =
       components.empty() || endsInSeparator || rest.empty() ? components.size()
                                                              : components.size() - 1;
-  ResolvedName resolved;
-  if (directoryCount < components.size()) resolved.lastComponent = components.back();
-  for (std::size_t i = fromHost; i < components.size() && resolved.directoryExists; ++i) {
+  for (std::size_t i = fromHost; i < components.size() && formed.directoryExists; ++i) {
     HostFileStatus status;
     const HostError e = lookUp(host, joinHostPath(components, i), components[i], status);
     // Only a missing directory counts; other refusals are left to the step that uses the
     // name, which then reports its own errno.
     if (i < directoryCount && (e == ENOENT || e == ENOTDIR || (e == 0 && !status.isDirectory))) {
-      resolved.directoryExists = false;
+      formed.directoryExists = false;
     }
   }
+  formed.hostPath = joinHostPath(components, components.size());
+  formed.hostDirectory = joinHostPath(components, directoryCount);
+  return formed;
+}
 
-  resolved.canonical = std::move(canonical);
-  resolved.hostPath = joinHostPath(components, components.size());
-  resolved.hostDirectory = joinHostPath(components, directoryCount);
-  return resolved;
+DosName resolveName(Host& host, std::string_view name, const CallSite& site) {
+  DosName formed = formDosName(host, name);
+  if (formed.refusal) raiseError(formed.refusal, site);
+  return formed;
 }
 
 }  // namespace ravlin

@@ -17,31 +17,28 @@ namespace ravlin {
 
 class Host;
 
-/// What a name is formed for: opening refuses an empty name (52) and wildcards (64);
-/// deleting takes an empty name and wildcards; renaming takes wildcards here (renameFile
-/// refuses them itself).
-enum class NameUse { kOpen, kDelete, kRename };
-
-struct ResolvedName {
+struct DosName {
+  /// The error the name is refused with, or 0: kBadFileNameOrNumber (empty),
+  /// kBadFileName (a refused byte, ".." above the root, longer than the host takes),
+  /// kDeviceUnavailable (a drive other than C:), or the host's failure to tell the
+  /// current directory. Nothing below is filled in for a refused name.
+  int refusal = 0;
   /// "C:\LM\WORK\GAVO.DAT": the canonical DOS form.
   std::string canonical;
   /// The host path of the whole name ("/lm/work/gavo.dat").
   std::string hostPath;
   /// The host path of the directory that holds the last component ("/lm/work").
   std::string hostDirectory;
-  /// The last component as written (a file name or a pattern); empty for a name that ends
-  /// in a separator, or an empty name.
-  std::string lastComponent;
   /// False when a directory on the way to the last component does not exist.
   bool directoryExists = true;
 };
 
 /// Forms the canonical name and the host path of `name` against the host's current
-/// directory. Raises 52 "Bad file name or number" (empty name, when opening),
-/// 64 "Bad file name" (refused bytes, ".." above the root, too long), 68 "Device
-/// unavailable" (a drive other than C:).
-ResolvedName resolveName(Host& host, std::string_view name, NameUse use,
-                         const CallSite& site = CallSite::current());
+/// directory, by the rules of opening a file (no wildcards).
+DosName formDosName(Host& host, std::string_view name);
+
+/// formDosName, raising the refusal with the place of `site`.
+DosName resolveName(Host& host, std::string_view name, const CallSite& site = CallSite::current());
 
 }  // namespace ravlin
 

@@ -1,20 +1,28 @@
 #include "textio/dos_names.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/host.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
 
 namespace ravlin {
 namespace {
 
-class HostNamesTest : public ::testing::Test {
+class DosNamesTest : public ::testing::Test {
  protected:
-  HostNamesTest() {
+  DosNamesTest() {
     host_.setCurrentDirectory("/lm/work");
     host_.put("/lm/work/gavo.dat", "x");
     host_.put("/lm/work/files/ALLFILES.TXT", "x");
@@ -24,7 +32,7 @@ class HostNamesTest : public ::testing::Test {
   FakeHost host_;
 };
 
-TEST_F(HostNamesTest, FormsCanonicalName) {
+TEST_F(DosNamesTest, FormsCanonicalName) {
   struct Case {
     std::string name;
     std::string canonical;
@@ -50,11 +58,11 @@ TEST_F(HostNamesTest, FormsCanonicalName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(resolveName(host_, c.name, NameUse::kOpen).canonical, c.canonical);
+    EXPECT_EQ(resolveName(host_, c.name).canonical, c.canonical);
   }
 }
 
-TEST_F(HostNamesTest, RefusesBadNames) {
+TEST_F(DosNamesTest, RefusesBadNames) {
   struct Case {
     std::string name;
     int error;
@@ -74,103 +82,95 @@ TEST_F(HostNamesTest, RefusesBadNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(errorOf([&] { resolveName(host_, c.name, NameUse::kOpen); }), c.error);
+    EXPECT_EQ(errorOf([&] { resolveName(host_, c.name); }), c.error);
   }
 }
 
-TEST_F(HostNamesTest, RefusesEachForbiddenByte) {
+TEST_F(DosNamesTest, RefusesEachForbiddenByte) {
   std::string refused = "\"+,:;<=>[]|";
   for (int byte = 0x01; byte < 0x20; ++byte) refused += static_cast<char>(byte);
   for (char c : refused) {
     const std::string name = std::string("AB") + c + "C.TXT";
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
-    EXPECT_EQ(errorOf([&] { resolveName(host_, name, NameUse::kOpen); }), 64);
-    EXPECT_EQ(errorOf([&] { resolveName(host_, name, NameUse::kDelete); }), 64);
+    EXPECT_EQ(errorOf([&] { resolveName(host_, name); }), 64);
   }
 }
 
-TEST_F(HostNamesTest, TakesWildcardsOnlyWhenDeletingOrRenaming) {
-  for (NameUse use : {NameUse::kDelete, NameUse::kRename}) {
-    const ResolvedName resolved = resolveName(host_, "files\\A*.T?T", use);
-    EXPECT_EQ(resolved.canonical, "C:\\LM\\WORK\\FILES\\A*.T?T");
-    EXPECT_EQ(resolved.hostDirectory, "/lm/work/files");
-    EXPECT_EQ(resolved.lastComponent, "A*.T?T");
-    EXPECT_TRUE(resolved.directoryExists);
-  }
-}
-
-TEST_F(HostNamesTest, EmptyNameStandsForCurrentDirectoryWhenDeleting) {
-  const ResolvedName resolved = resolveName(host_, "", NameUse::kDelete);
-  EXPECT_EQ(resolved.canonical, "C:\\LM\\WORK");
-  EXPECT_EQ(resolved.hostDirectory, "/lm/work");
-  EXPECT_EQ(resolved.lastComponent, "");
-  EXPECT_TRUE(resolved.directoryExists);
-}
-
-TEST_F(HostNamesTest, FindsHostSpelling) {
+TEST_F(DosNamesTest, FindsHostSpelling) {
   struct Case {
     std::string name;
     std::string hostPath;
     std::string hostDirectory;
-    std::string lastComponent;
     bool directoryExists;
   };
   const std::vector<Case> cases = {
-      {"FILES\\allfiles.txt", "/lm/work/files/ALLFILES.TXT", "/lm/work/files", "allfiles.txt",
-       true},
-      {"GAVO.DAT", "/lm/work/gavo.dat", "/lm/work", "GAVO.DAT", true},
-      {"C:\\LM\\BOARD\\LIST.TXT", "/lm/Board/list.txt", "/lm/Board", "LIST.TXT", true},
+      {"FILES\\allfiles.txt", "/lm/work/files/ALLFILES.TXT", "/lm/work/files", true},
+      {"GAVO.DAT", "/lm/work/gavo.dat", "/lm/work", true},
+      {"C:\\LM\\BOARD\\LIST.TXT", "/lm/Board/list.txt", "/lm/Board", true},
       // A file that is to be created keeps the case as written.
-      {"\\LM\\WORK\\TEMP.BBS", "/lm/work/TEMP.BBS", "/lm/work", "TEMP.BBS", true},
-      {"NODIR\\X.TXT", "/lm/work/NODIR/X.TXT", "/lm/work/NODIR", "X.TXT", false},
-      {"gavo.dat\\X.TXT", "/lm/work/gavo.dat/X.TXT", "/lm/work/gavo.dat", "X.TXT", false},
-      {"..\\board\\", "/lm/Board", "/lm/Board", "", true},
-      {"C:", "/lm/work", "/lm/work", "", true},
+      {"\\LM\\WORK\\TEMP.BBS", "/lm/work/TEMP.BBS", "/lm/work", true},
+      {"NODIR\\X.TXT", "/lm/work/NODIR/X.TXT", "/lm/work/NODIR", false},
+      {"gavo.dat\\X.TXT", "/lm/work/gavo.dat/X.TXT", "/lm/work/gavo.dat", false},
+      {"..\\board\\", "/lm/Board", "/lm/Board", true},
+      {"C:", "/lm/work", "/lm/work", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ResolvedName resolved = resolveName(host_, c.name, NameUse::kOpen);
+    const DosName resolved = resolveName(host_, c.name);
     EXPECT_EQ(resolved.hostPath, c.hostPath);
     EXPECT_EQ(resolved.hostDirectory, c.hostDirectory);
-    EXPECT_EQ(resolved.lastComponent, c.lastComponent);
     EXPECT_EQ(resolved.directoryExists, c.directoryExists);
   }
 }
 
-TEST_F(HostNamesTest, PrefersSpellingAsWrittenThenFirstInByteOrder) {
+TEST_F(DosNamesTest, PrefersSpellingAsWrittenThenFirstInByteOrder) {
   // Made in this order, so the host lists them so; byte order puts "DATA" first.
   host_.makeDirectory("/lm/work/data");
   host_.makeDirectory("/lm/work/Data");
   host_.makeDirectory("/lm/work/DATA");
-  EXPECT_EQ(resolveName(host_, "DaTa\\X", NameUse::kOpen).hostPath, "/lm/work/DATA/X");
-  EXPECT_EQ(resolveName(host_, "Data\\X", NameUse::kOpen).hostPath, "/lm/work/Data/X");
-  EXPECT_EQ(resolveName(host_, "data\\X", NameUse::kOpen).hostPath, "/lm/work/data/X");
+  EXPECT_EQ(resolveName(host_, "DaTa\\X").hostPath, "/lm/work/DATA/X");
+  EXPECT_EQ(resolveName(host_, "Data\\X").hostPath, "/lm/work/Data/X");
+  EXPECT_EQ(resolveName(host_, "data\\X").hostPath, "/lm/work/data/X");
 }
 
-TEST_F(HostNamesTest, TakesCurrentDirectoryAsItIs) {
+TEST_F(DosNamesTest, TakesCurrentDirectoryAsItIs) {
   // The name rules apply to what the program is given, not to the host's directory.
   host_.setCurrentDirectory("/lm/Odd+Dir [1]");
-  const ResolvedName resolved = resolveName(host_, "list", NameUse::kOpen);
+  const DosName resolved = resolveName(host_, "list");
   EXPECT_EQ(resolved.canonical, "C:\\LM\\ODD+DIR [1]\\LIST");
   EXPECT_EQ(resolved.hostPath, "/lm/Odd+Dir [1]/list");
-  EXPECT_EQ(resolveName(host_, "..\\WORK\\GAVO.DAT", NameUse::kOpen).hostPath,
+  EXPECT_EQ(resolveName(host_, "..\\WORK\\GAVO.DAT").hostPath,
             "/lm/work/gavo.dat");
 }
 
-TEST_F(HostNamesTest, LengthLimitIsTheHostPathLimit) {
+TEST_F(DosNamesTest, LengthLimitIsTheHostPathLimit) {
   const std::string longest = "\\" + std::string(PATH_MAX - 2, 'x');  // host path PATH_MAX - 1
-  EXPECT_EQ(errorOf([&] { resolveName(host_, longest, NameUse::kOpen); }), 0);
-  EXPECT_EQ(errorOf([&] { resolveName(host_, longest + "x", NameUse::kOpen); }), 64);
+  EXPECT_EQ(errorOf([&] { resolveName(host_, longest); }), 0);
+  EXPECT_EQ(errorOf([&] { resolveName(host_, longest + "x"); }), 64);
 }
 
-TEST_F(HostNamesTest, RaisesWithPlaceOfCall) {
+TEST_F(DosNamesTest, RaisesWithPlaceOfCall) {
   const CallSite site = CallSite::current();
-  try {
-    resolveName(host_, "D:X", NameUse::kOpen, site);
-    FAIL() << "no error raised";
-  } catch (const RunTimeError& raised) {
-    EXPECT_EQ(raised.place(), ErrorPlace::of(site));
-  }
+  const std::optional<RunTimeError> raised = errorRaisedBy([&] { resolveName(host_, "D:X", site); });
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->place(), ErrorPlace::of(site));
+}
+
+// The lookup without regard to case on the disk itself.
+TEST(DosNamesOnTheDiskTest, FindsHostSpellingOfEveryComponent) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ravlin-names-XXXXXX");
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path root = std::filesystem::canonical(pattern);
+  std::filesystem::create_directories(root / "Board" / "files");
+  std::ofstream(root / "Board" / "files" / "ALLFILES.TXT") << "list";
+  const std::unique_ptr<Host> host = makePosixHost();
+  std::string dosRoot = "C:" + root.string();
+  std::replace(dosRoot.begin(), dosRoot.end(), '/', '\\');
+  const DosName found = resolveName(*host, dosRoot + "\\BOARD\\FILES\\allfiles.txt");
+  EXPECT_EQ(found.hostPath, (root / "Board" / "files" / "ALLFILES.TXT").string());
+  EXPECT_TRUE(found.directoryExists);
+  EXPECT_FALSE(resolveName(*host, dosRoot + "\\NOPE\\allfiles.txt").directoryExists);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -9,26 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "testing/run_time_errors.h"
+
 namespace ravlin {
 namespace {
 
 // The error number that parseNumber raises for `text`, or 0 when it raises none.
 int parseError(std::string_view text) {
-  try {
-    parseNumber(text);
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
+  return errorOf([&] { parseNumber(text); });
 }
 
 int roundError(float value) {
-  try {
-    roundToInteger(value);
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
+  return errorOf([&] { roundToInteger(value); });
 }
 
 TEST(NumberTextTest, FormatsTheBoardsNumberForms) {

@@ -72,7 +72,7 @@ bool TextFiles::isOpenForWritingUnder(std::string_view canonicalName) const {
 
 void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
                              const CallSite& site) {
-  const ResolvedName resolved = resolveName(host_, name, NameUse::kOpen, site);
+  const DosName resolved = resolveName(host_, name, site);
   if (number < kLowestNumber || number > kHighestNumber) {
     raiseError(error::kBadFileNameOrNumber, site);
   }

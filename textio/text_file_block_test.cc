@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/fake_host.h"
+#include "testing/run_time_errors.h"
 #include "textio/item_text.h"
 #include "textio/text_file.h"
 
@@ -23,11 +24,9 @@ enum class Read { kField, kLine, kAtEnd };
 using Result = std::variant<std::string, bool, int>;
 
 Result resultOf(auto&& read) {
-  try {
-    return read();
-  } catch (const RunTimeError& failure) {
-    return failure.number();
-  }
+  Result result;
+  const int error = errorOf([&] { result = read(); });
+  return error != 0 ? Result(error) : result;
 }
 
 Result readOnce(TextFiles& files, int number, Read read) {
@@ -149,7 +148,7 @@ TEST_F(TextFileReadBlockTest, OtherFilesAreFetchedInReadBlocks) {
   while (!files_.atEnd(2)) files_.readLine(2);
   // A full block, the last 10 bytes, and the read that meets the end.
   const std::string asked = "read /lm/work/BIG " + std::to_string(kRead);
-  EXPECT_EQ((std::vector<std::string>{asked, asked, asked}), host_.logOf("read"));
+  EXPECT_EQ((std::vector<std::string>{asked, asked, asked}), host_.logOf(HostCall::kRead));
 }
 
 TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItComes) {
@@ -175,7 +174,7 @@ TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItCome
   EXPECT_EQ("old line" + line, files_.readLine(2));
   for (std::size_t i = 1; i < linesPerBlock; ++i) EXPECT_EQ(line, files_.readLine(2)) << i;
   EXPECT_TRUE(files_.atEnd(2)) << "the third block is not written out yet";
-  for (const std::string& read : host_.logOf("read")) {
+  for (const std::string& read : host_.logOf(HostCall::kRead)) {
     EXPECT_EQ("read /lm/work/LIST " + std::to_string(TextFiles::kBlockSize), read);
   }
   files_.closeTextFile(1);

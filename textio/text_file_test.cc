@@ -198,7 +198,7 @@ TEST_F(TextFileTest, HandsBytesToTheHostABlockAtATime) {
   EXPECT_TRUE(files_.atEnd(2));
   files_.closeTextFile(1);
   EXPECT_EQ(line + "\r\nc\r\n", text("BLOCKS"));
-  EXPECT_EQ(2u, host_.logOf("write").size());
+  EXPECT_EQ(2u, host_.logOf(HostCall::kWrite).size());
 }
 
 // --- Refusals -----------------------------------------------------------------------
@@ -243,7 +243,7 @@ TEST_F(TextFileTest, RefusesWrongNumbersAndModes) {
 
 struct HostFailure {
   const char* title;
-  const char* operation;
+  HostCall call;
   int hostError;
   FileMode mode;
   int error;
@@ -252,20 +252,20 @@ struct HostFailure {
 TEST_F(TextFileTest, MapsTheHostsRefusalsAtOpen) {
   put("THERE", "x");
   const HostFailure failures[] = {
-      {"read: access denied", "open-read", EACCES, FileMode::kReading, 75},
-      {"read: read-only file system", "open-read", EROFS, FileMode::kReading, 70},
-      {"read: busy", "open-read", EBUSY, FileMode::kReading, 70},
-      {"read: no handle left", "open-read", EMFILE, FileMode::kReading, 67},
-      {"read: I/O error", "open-read", EIO, FileMode::kReading, 57},
-      {"read: other", "open-read", EINVAL, FileMode::kReading, 53},
-      {"write: access denied", "open-write", EACCES, FileMode::kWriting, 75},
-      {"write: read-only file system", "open-write", EROFS, FileMode::kWriting, 70},
-      {"write: no handle left", "open-write", ENFILE, FileMode::kWriting, 67},
-      {"write: other", "open-write", EINVAL, FileMode::kWriting, 67},
+      {"read: access denied", HostCall::kOpenForReading, EACCES, FileMode::kReading, 75},
+      {"read: read-only file system", HostCall::kOpenForReading, EROFS, FileMode::kReading, 70},
+      {"read: busy", HostCall::kOpenForReading, EBUSY, FileMode::kReading, 70},
+      {"read: no handle left", HostCall::kOpenForReading, EMFILE, FileMode::kReading, 67},
+      {"read: I/O error", HostCall::kOpenForReading, EIO, FileMode::kReading, 57},
+      {"read: other", HostCall::kOpenForReading, EINVAL, FileMode::kReading, 53},
+      {"write: access denied", HostCall::kOpenForWriting, EACCES, FileMode::kWriting, 75},
+      {"write: read-only file system", HostCall::kOpenForWriting, EROFS, FileMode::kWriting, 70},
+      {"write: no handle left", HostCall::kOpenForWriting, ENFILE, FileMode::kWriting, 67},
+      {"write: other", HostCall::kOpenForWriting, EINVAL, FileMode::kWriting, 67},
   };
   for (const HostFailure& f : failures) {
     SCOPED_TRACE(f.title);
-    host_.failOn(f.operation, 1, f.hostError);
+    host_.failOn(f.call, 1, f.hostError);
     EXPECT_EQ(f.error, errorOf([&] { files_.openTextFile("THERE", 1, f.mode); }));
     files_.closeTextFile(1);
   }
@@ -276,11 +276,11 @@ TEST_F(TextFileTest, MissingFilesAndDirectories) {
   EXPECT_EQ(53, errorOf([&] { files_.openTextFile("NONE", 1, FileMode::kReading); }));
   EXPECT_EQ(76, errorOf([&] { files_.openTextFile("NODIR\\X", 1, FileMode::kReading); }));
   EXPECT_EQ(76, errorOf([&] { files_.openTextFile("NODIR\\X", 1, FileMode::kWriting); }));
-  host_.failOn("create", 1, EACCES);
+  host_.failOn(HostCall::kCreate, 1, EACCES);
   EXPECT_EQ(75, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
-  host_.failOn("create", 1, ENOSPC);
+  host_.failOn(HostCall::kCreate, 1, ENOSPC);
   EXPECT_EQ(61, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
-  host_.failOn("create", 1, EMFILE);
+  host_.failOn(HostCall::kCreate, 1, EMFILE);
   EXPECT_EQ(67, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
   EXPECT_FALSE(host_.exists("/lm/work/NEW"));
 
@@ -318,17 +318,17 @@ TEST_F(TextFileTest, ShortWriteOutClosesTheFileKeepingWhatWasTakenAndRaises61) {
 TEST_F(TextFileTest, TransferFailuresRaiseTheirErrors) {
   put("IN", std::string(2000, 'r'));
   const HostFailure failures[] = {
-      {"read: I/O error", "read", EIO, FileMode::kReading, 57},
-      {"read: other", "read", EINVAL, FileMode::kReading, 75},
-      {"write: I/O error", "write", EIO, FileMode::kWriting, 57},
-      {"write: read-only file system", "write", EROFS, FileMode::kWriting, 70},
-      {"write: disk full", "write", ENOSPC, FileMode::kWriting, 61},
-      {"cut: other", "truncate", EPERM, FileMode::kWriting, 75},
-      {"close", "close", EIO, FileMode::kWriting, 57},
+      {"read: I/O error", HostCall::kRead, EIO, FileMode::kReading, 57},
+      {"read: other", HostCall::kRead, EINVAL, FileMode::kReading, 75},
+      {"write: I/O error", HostCall::kWrite, EIO, FileMode::kWriting, 57},
+      {"write: read-only file system", HostCall::kWrite, EROFS, FileMode::kWriting, 70},
+      {"write: disk full", HostCall::kWrite, ENOSPC, FileMode::kWriting, 61},
+      {"cut: other", HostCall::kTruncate, EPERM, FileMode::kWriting, 75},
+      {"close", HostCall::kClose, EIO, FileMode::kWriting, 57},
   };
   for (const HostFailure& f : failures) {
     SCOPED_TRACE(f.title);
-    host_.failOn(f.operation, 1, f.hostError);
+    host_.failOn(f.call, 1, f.hostError);
     const int error = errorOf([&] {
       if (f.mode == FileMode::kReading) {
         files_.openTextFile("IN", 2, FileMode::kReading);
@@ -368,7 +368,7 @@ TEST_F(TextFileTest, CloseAllStopsAtAFailedWriteOutWithTheOthersStillOpen) {
   files_.openTextFile("TWO", 2, FileMode::kWriting);
   files_.writeLine(1, "one");
   files_.writeLine(2, "two");
-  host_.failOn("write", 1, ENOSPC, "/lm/work/ONE");
+  host_.failOn(HostCall::kWrite, 1, ENOSPC, "/lm/work/ONE");
   EXPECT_EQ(61, errorOf([&] { files_.closeAllTextFiles(); }));
   EXPECT_EQ(1u, host_.openHandleCount());
   files_.closeAllTextFiles();

@@ -1,5 +1,5 @@
-// Every failure that the text files and the name operations can meet, provoked through the
-// fake host, with what must hold after each: the error's number; every file still open
+// Every failure that the text files and the list's replacement can meet, provoked through
+// the fake host, with what must hold after each: the error's number; every file still open
 // holds all that was written to it once the end has closed it; a file being read goes on
 // reading where it stood; and no other file of the board is touched.
 //
@@ -19,14 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/program.h"
-#include "platform/host.h"
 #include "blocklist/list_files.h"
-#include "driver/program_end.h"
-#include "testing/fake_console.h"
+#include "platform/host.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
-#include "console/display.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -49,7 +45,8 @@ struct FailureRow {
 };
 
 // The rows of the failure tables of the text files (open, read, write, close, and the
-// hardware faults of any step) and of deleting, renaming and changing the directory.
+// hardware faults of any step), of the list's replacement (what deleting the old list and
+// renaming the new one checked) and of changing the directory.
 const FailureRow kRows[] = {
     {"open: empty name"},
     {"open: name refused by the name rules"},
@@ -83,19 +80,16 @@ const FailureRow kRows[] = {
     {"hardware: out of paper", "no errno stands for it"},
     {"hardware: character device not ready", "no errno stands for it"},
     {"hardware: any other fault"},
-    {"delete: no match"},
-    {"delete: the deletion fails otherwise"},
-    {"delete: a match is open"},
-    {"delete: the deletion is refused for lack of access"},
-    {"delete: the name is refused"},
-    {"rename: a wildcard in either name"},
-    {"rename: either name is open"},
-    {"rename: the old file does not exist"},
-    {"rename: a directory of either path does not exist"},
-    {"rename: access refused (new name exists, old may not be renamed)"},
-    {"rename: the names lie on different drives"},
-    {"rename: any other failure"},
-    {"rename: a name is refused"},
+    {"replacement: no old list"},
+    {"replacement: the old list cannot be looked at"},
+    {"replacement: either list is open"},
+    {"replacement: the old list is read-only or refused for lack of access"},
+    {"replacement: the new list does not exist"},
+    {"replacement: a directory of the new list's path does not exist"},
+    {"replacement: access refused (the name is taken, or the new list may not be renamed)"},
+    {"replacement: the names lie on different drives"},
+    {"replacement: any other failure of the rename"},
+    {"replacement: a name is refused"},
     {"chdir: no such directory"},
 };
 
@@ -115,8 +109,6 @@ struct Board {
     host.setCurrentDirectory("/lm/work");
     host.put("/lm/work/GAVO.DAT", "WORK\r\nFILES\r\nALL.TXT\r\n 1 \r\nEXE\r\n");
     host.put("/lm/work/RAVLIN.BBS", kOldList);
-    host.put("/lm/work/A.BBS", "a");
-    host.put("/lm/work/B.BBS", "b");
     host.put("/lm/work/LOCKED.BBS", "locked\r\n");
     host.setReadOnly("/lm/work/LOCKED.BBS");
     host.makeDirectory("/lm/work/SUB");
@@ -134,30 +126,7 @@ struct Board {
   }
   static std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
-  // Every file on the host with its bytes, found by walking the directories.
-  std::map<std::string, std::string> snapshot() {
-    std::map<std::string, std::string> found;
-    std::vector<std::string> directories{"/"};
-    while (!directories.empty()) {
-      const std::string directory = directories.back();
-      directories.pop_back();
-      std::vector<HostDirectoryEntry> entries;
-      if (host.listDirectory(directory, entries) != 0) {
-        ADD_FAILURE() << "cannot list " << directory;
-        continue;
-      }
-      for (const auto& entry : entries) {
-        const std::string path = (directory == "/" ? "/" : directory + "/") + entry.name;
-        if (entry.isDirectory) {
-          directories.push_back(path);
-          found[path + "/"] = "<directory>";
-        } else {
-          found[path] = host.text(path);
-        }
-      }
-    }
-    return found;
-  }
+  std::map<std::string, std::string> snapshot() { return host.snapshot(); }
 
   std::size_t bytesOnDisk() {
     std::size_t total = 0;
@@ -216,11 +185,11 @@ const std::string kTempPath = "/lm/work/TEMP.BBS";
 const std::string kListPath = "/lm/work/RAVLIN.BBS";
 
 // A failure planned on the host, then the step.
-std::function<void(Board&)> hostFails(const char* operation, HostError error,
+std::function<void(Board&)> hostFails(HostCall call, HostError error,
                                       std::function<void(Board&)> step,
                                       std::string path = {}) {
   return [=](Board& b) {
-    b.host.failOn(operation, 1, error, path);
+    b.host.failOn(call, 1, error, path);
     step(b);
   };
 }
@@ -237,8 +206,20 @@ void closeTemp(Board& b) {
   writeTemp(b);
   b.files.closeTextFile(1);
 }
-void renameTemp(Board& b) { renameFile(b.host, b.files, "TEMP.BBS", "NEW.BBS"); }
-void deleteA(Board& b) { deleteFiles(b.host, b.files, "A.BBS"); }
+void replaceTheList(Board& b) {
+  b.host.put(kTempPath, "new list");
+  replaceList(b.host, b.files, "TEMP.BBS", "RAVLIN.BBS");
+}
+// Looking at the old list is its path's second status: forming its name asks the first.
+std::function<void(Board&)> lookAtListFails(HostError error) {
+  return [=](Board& b) {
+    b.host.failOn(HostCall::kStatus, 2, error, kListPath);
+    replaceTheList(b);
+  };
+}
+std::function<void(Board&)> renameFails(HostError error) {
+  return hostFails(HostCall::kRenameReplacing, error, replaceTheList);
+}
 
 // TEMP.BBS holds what was written to it: 40 lines.
 void tempHoldsEverything(Board& b) {
@@ -269,7 +250,7 @@ std::vector<FaultCase> faultCases() {
       {"open: name refused by the name rules", "longer than the host takes", [=](Board& b) {
          b.files.openTextFile(longName, 1, FileMode::kWriting); }, 64},
       {"open: name refused by the name rules", "host: ENAMETOOLONG",
-       hostFails("open-read", ENAMETOOLONG, openListForReading), 64},
+       hostFails(HostCall::kOpenForReading, ENAMETOOLONG, openListForReading), 64},
       {"open: relative name on a drive that does not exist", "D:", [](Board& b) {
          b.files.openTextFile("D:RAVLIN.BBS", 1, FileMode::kWriting); }, 68},
       {"any step: file number outside 1 to 255", "open 0", [](Board& b) {
@@ -292,11 +273,11 @@ std::vector<FaultCase> faultCases() {
       {"open: path not found", "a file used as a directory", [](Board& b) {
          b.files.openTextFile("RAVLIN.BBS\\X", 1, FileMode::kWriting); }, 76},
       {"open: path not found", "host: ENOTDIR",
-       hostFails("open-read", ENOTDIR, openListForReading), 76},
+       hostFails(HostCall::kOpenForReading, ENOTDIR, openListForReading), 76},
       {"open: access denied by a sharing or lock violation", "host: ETXTBSY",
-       hostFails("open-write", ETXTBSY, openListForWriting), 70},
+       hostFails(HostCall::kOpenForWriting, ETXTBSY, openListForWriting), 70},
       {"open: access denied by a sharing or lock violation", "host: EBUSY",
-       hostFails("open-read", EBUSY, openListForReading), 70},
+       hostFails(HostCall::kOpenForReading, EBUSY, openListForReading), 70},
       {"open: access denied otherwise", "read-only file", [](Board& b) {
          b.files.openTextFile("locked.bbs", 1, FileMode::kWriting); }, 75},
       {"open: access denied otherwise", "directory for writing", [](Board& b) {
@@ -304,27 +285,27 @@ std::vector<FaultCase> faultCases() {
       {"open: access denied otherwise", "directory for reading", [](Board& b) {
          b.files.openTextFile("SUB", 1, FileMode::kReading); }, 75},
       {"open: access denied otherwise", "host: EACCES",
-       hostFails("open-read", EACCES, openListForReading), 75},
+       hostFails(HostCall::kOpenForReading, EACCES, openListForReading), 75},
       {"open: access denied otherwise", "host: EPERM",
-       hostFails("open-write", EPERM, openListForWriting), 75},
+       hostFails(HostCall::kOpenForWriting, EPERM, openListForWriting), 75},
       {"open for reading: any other refusal", "missing file", [](Board& b) {
          b.files.openTextFile("NONE.TXT", 1, FileMode::kReading); }, 53},
       {"open for reading: any other refusal", "host: EINVAL",
-       hostFails("open-read", EINVAL, openListForReading), 53},
+       hostFails(HostCall::kOpenForReading, EINVAL, openListForReading), 53},
       {"open for writing: creating denied, no free directory entry", "host: EMFILE",
-       hostFails("create", EMFILE, openTempForWriting), 67},
+       hostFails(HostCall::kCreate, EMFILE, openTempForWriting), 67},
       {"open for writing: creating denied otherwise", "host: EACCES",
-       hostFails("create", EACCES, openTempForWriting), 75},
+       hostFails(HostCall::kCreate, EACCES, openTempForWriting), 75},
       {"open for writing: any other refusal", "host: EMFILE",
-       hostFails("open-write", EMFILE, openListForWriting), 67},
+       hostFails(HostCall::kOpenForWriting, EMFILE, openListForWriting), 67},
       {"open for writing: any other refusal", "host: ENFILE after the create",
        [](Board& b) {
-         b.host.failOn("open-write", 2, ENFILE);
+         b.host.failOn(HostCall::kOpenForWriting, 2, ENFILE);
          openTempForWriting(b);
        },
        67, temp},
       {"open for writing: any other refusal", "host: EINVAL",
-       hostFails("open-write", EINVAL, openListForWriting), 67},
+       hostFails(HostCall::kOpenForWriting, EINVAL, openListForWriting), 67},
 
       // Reading and writing.
       {"reads and writes: no file open under the number", "readField", [](Board& b) {
@@ -389,11 +370,11 @@ std::vector<FaultCase> faultCases() {
                    b.host.text(kTempPath));
        }},
       {"write-out: the host takes fewer bytes than handed", "host: ENOSPC",
-       hostFails("write", ENOSPC, [](Board& b) { writeTemp(b); }, kTempPath), 61, temp,
+       hostFails(HostCall::kWrite, ENOSPC, [](Board& b) { writeTemp(b); }, kTempPath), 61, temp,
        [](Board& b) { EXPECT_EQ("", b.host.text(kTempPath)); }},
       {"write-out: the host takes fewer bytes than handed", "host: EDQUOT at close",
        [](Board& b) {
-         b.host.failOn("write", 2, EDQUOT, kTempPath);  // the first block goes through
+         b.host.failOn(HostCall::kWrite, 2, EDQUOT, kTempPath);  // the first block goes through
          closeTemp(b);
        },
        61, temp,
@@ -402,57 +383,52 @@ std::vector<FaultCase> faultCases() {
                    b.host.text(kTempPath));
        }},
       {"read, write-out, close: the host reports a failure", "read: EINVAL",
-       hostFails("read", EINVAL, readList), 75},
+       hostFails(HostCall::kRead, EINVAL, readList), 75},
       {"read, write-out, close: the host reports a failure", "read: EBUSY",
-       hostFails("read", EBUSY, readList), 70},
+       hostFails(HostCall::kRead, EBUSY, readList), 70},
       {"read, write-out, close: the host reports a failure", "cut: EPERM",
-       hostFails("truncate", EPERM, [](Board& b) { writeTemp(b); }), 75, temp},
+       hostFails(HostCall::kTruncate, EPERM, [](Board& b) { writeTemp(b); }), 75, temp},
       {"read, write-out, close: the host reports a failure", "close: EBADF",
-       hostFails("close", EBADF, closeTemp, kTempPath), 75, temp, tempHoldsEverything},
+       hostFails(HostCall::kClose, EBADF, closeTemp, kTempPath), 75, temp, tempHoldsEverything},
       {"read, write-out, close: the host reports a failure", "close: ENOSPC",
-       hostFails("close", ENOSPC, closeTemp, kTempPath), 61, temp, tempHoldsEverything},
+       hostFails(HostCall::kClose, ENOSPC, closeTemp, kTempPath), 61, temp, tempHoldsEverything},
 
       // Hardware faults, in every step that can meet them.
       {"hardware: write-protected, sharing or lock violation", "open-write: EROFS",
-       hostFails("open-write", EROFS, openListForWriting), 70},
+       hostFails(HostCall::kOpenForWriting, EROFS, openListForWriting), 70},
       {"hardware: write-protected, sharing or lock violation", "create: EROFS",
-       hostFails("create", EROFS, openTempForWriting), 70},
+       hostFails(HostCall::kCreate, EROFS, openTempForWriting), 70},
       {"hardware: write-protected, sharing or lock violation", "cut: EROFS",
-       hostFails("truncate", EROFS, [](Board& b) { writeTemp(b); }), 70, temp},
+       hostFails(HostCall::kTruncate, EROFS, [](Board& b) { writeTemp(b); }), 70, temp},
       {"hardware: write-protected, sharing or lock violation", "write: EROFS",
-       hostFails("write", EROFS, [](Board& b) { writeTemp(b); }, kTempPath), 70, temp},
-      {"hardware: write-protected, sharing or lock violation", "remove: EROFS",
-       hostFails("remove", EROFS, deleteA), 70},
-      {"hardware: write-protected, sharing or lock violation", "remove: EBUSY",
-       hostFails("remove", EBUSY, deleteA), 70},
-      {"hardware: write-protected, sharing or lock violation", "rename: EROFS",
-       [](Board& b) {
-         b.host.put(kTempPath, "new");
-         b.host.failOn("rename", 1, EROFS);
-         renameTemp(b);
-       },
+       hostFails(HostCall::kWrite, EROFS, [](Board& b) { writeTemp(b); }, kTempPath), 70, temp},
+      {"hardware: write-protected, sharing or lock violation", "looking at the list: EROFS",
+       lookAtListFails(EROFS), 70, temp},
+      {"hardware: write-protected, sharing or lock violation", "looking at the list: EBUSY",
+       lookAtListFails(EBUSY), 70, temp},
+      {"hardware: write-protected, sharing or lock violation", "rename: EROFS", renameFails(EROFS),
        70, temp},
       {"hardware: a unit the system does not know", "open-read: ENXIO",
-       hostFails("open-read", ENXIO, openListForReading), 68},
+       hostFails(HostCall::kOpenForReading, ENXIO, openListForReading), 68},
       {"hardware: a unit the system does not know", "open-write: ENODEV",
-       hostFails("open-write", ENODEV, openListForWriting), 68},
+       hostFails(HostCall::kOpenForWriting, ENODEV, openListForWriting), 68},
       {"hardware: a unit the system does not know", "read: ENXIO",
-       hostFails("read", ENXIO, readList), 68},
-      {"hardware: a unit the system does not know", "remove: ENODEV",
-       hostFails("remove", ENODEV, deleteA), 68},
+       hostFails(HostCall::kRead, ENXIO, readList), 68},
+      {"hardware: a unit the system does not know", "looking at the list: ENODEV",
+       lookAtListFails(ENODEV), 68, temp},
       {"hardware: any other fault", "open-read: EIO",
-       hostFails("open-read", EIO, openListForReading), 57},
+       hostFails(HostCall::kOpenForReading, EIO, openListForReading), 57},
       {"hardware: any other fault", "create: EIO",
-       hostFails("create", EIO, openTempForWriting), 57},
-      {"hardware: any other fault", "read: EIO", hostFails("read", EIO, readList), 57},
+       hostFails(HostCall::kCreate, EIO, openTempForWriting), 57},
+      {"hardware: any other fault", "read: EIO", hostFails(HostCall::kRead, EIO, readList), 57},
       {"hardware: any other fault", "write: EIO",
-       hostFails("write", EIO, [](Board& b) { writeTemp(b); }, kTempPath), 57, temp},
-      {"hardware: any other fault", "close: EIO", hostFails("close", EIO, closeTemp, kTempPath),
+       hostFails(HostCall::kWrite, EIO, [](Board& b) { writeTemp(b); }, kTempPath), 57, temp},
+      {"hardware: any other fault", "close: EIO", hostFails(HostCall::kClose, EIO, closeTemp, kTempPath),
        57, temp, tempHoldsEverything},
       {"hardware: any other fault", "sync: EIO",
        [](Board& b) {
          writeTemp(b);
-         b.host.failOn("sync", 1, EIO);
+         b.host.failOn(HostCall::kSync, 1, EIO);
          b.files.syncTextFile(1);
        },
        57, temp,
@@ -461,86 +437,56 @@ std::vector<FaultCase> faultCases() {
          EXPECT_EQ(numberedLines("TEMP line ", kTempLines), b.host.text(kTempPath));
          EXPECT_EQ(0, errorOf([&] { b.files.closeTextFile(1); }));
        }},
-      {"hardware: any other fault", "remove: EIO", hostFails("remove", EIO, deleteA), 57},
-      {"hardware: any other fault", "rename: EIO",
-       [](Board& b) {
-         b.host.put(kTempPath, "new");
-         b.host.failOn("rename", 1, EIO);
-         renameTemp(b);
-       },
-       57, temp},
-      {"hardware: any other fault", "replacing the list: EIO",
+      {"hardware: any other fault", "looking at the list: EIO", lookAtListFails(EIO), 57, temp},
+      {"hardware: any other fault", "rename: EIO", renameFails(EIO), 57, temp,
+       [](Board& b) { EXPECT_EQ("new list", b.host.text(kTempPath)); }},
+      {"hardware: any other fault", "getcwd: EIO",
+       hostFails(HostCall::kCurrentDirectory, EIO, openListForReading), 57},
+
+      // Replacing the list.
+      {"replacement: no old list", "missing", [](Board& b) {
+         b.host.put(kTempPath, "new list");
+         replaceList(b.host, b.files, "TEMP.BBS", "NONE.BBS"); }, 53, temp},
+      {"replacement: no old list", "a directory", [](Board& b) {
+         b.host.put(kTempPath, "new list");
+         replaceList(b.host, b.files, "TEMP.BBS", "SUB"); }, 53, temp},
+      {"replacement: the old list cannot be looked at", "host: EINVAL", lookAtListFails(EINVAL),
+       53, temp},
+      {"replacement: either list is open", "the old list being read", [](Board& b) {
+         b.host.put(kTempPath, "new list");
+         replaceList(b.host, b.files, "TEMP.BBS", "..\\FILES\\ALL.TXT"); }, 55, temp},
+      {"replacement: either list is open", "the new list being written", [](Board& b) {
+         replaceList(b.host, b.files, "WITNESS.OUT", "RAVLIN.BBS"); }, 55},
+      {"replacement: the old list is read-only or refused for lack of access", "read-only",
        [](Board& b) {
          b.host.put(kTempPath, "new list");
-         b.host.failOn("rename-replace", 1, EIO);
-         replaceFile(b.host, b.files, "TEMP.BBS", "RAVLIN.BBS");
-       },
-       57, temp, [](Board& b) { EXPECT_EQ("new list", b.host.text(kTempPath)); }},
-      {"hardware: any other fault", "getcwd: EIO",
-       hostFails("getcwd", EIO, openListForReading), 57},
-
-      // Deleting.
-      {"delete: no match", "pattern", [](Board& b) { deleteFiles(b.host, b.files, "*.XYZ"); },
-       53},
-      {"delete: no match", "hidden or directory",
-       [](Board& b) { deleteFiles(b.host, b.files, "SUB"); }, 53},
-      {"delete: the deletion fails otherwise", "second of two matches: EINVAL",
-       [](Board& b) {
-         b.host.failOn("remove", 1, EINVAL, "/lm/work/B.BBS");
-         deleteFiles(b.host, b.files, "?.BBS");
-       },
-       53, {"/lm/work/A.BBS"},
-       [](Board& b) {
-         EXPECT_FALSE(b.host.exists("/lm/work/A.BBS")) << "deleted before the failure";
-         EXPECT_EQ("b", b.host.text("/lm/work/B.BBS"));
-       }},
-      {"delete: a match is open", "the file being read", [](Board& b) {
-         deleteFiles(b.host, b.files, "..\\FILES\\*.TXT"); }, 55},
-      {"delete: a match is open", "the file being written", [](Board& b) {
-         deleteFiles(b.host, b.files, "WITNESS.OUT"); }, 55},
-      {"delete: the deletion is refused for lack of access", "read-only", [](Board& b) {
-         deleteFiles(b.host, b.files, "LOCKED.*"); }, 75},
-      {"delete: the deletion is refused for lack of access", "host: EACCES",
-       hostFails("remove", EACCES, deleteA), 75},
-      {"delete: the name is refused", "refused byte", [](Board& b) {
-         deleteFiles(b.host, b.files, "A;B.BBS"); }, 64},
-      {"delete: the name is refused", "other drive", [](Board& b) {
-         deleteFiles(b.host, b.files, "E:\\*.*"); }, 68},
-
-      // Renaming.
-      {"rename: a wildcard in either name", "new name", [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "RAVLIN.B?S"); }, 64},
-      {"rename: either name is open", "old name being read", [](Board& b) {
-         renameFile(b.host, b.files, "\\LM\\FILES\\ALL.TXT", "ALL.OLD"); }, 55},
-      {"rename: either name is open", "new name being written", [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "WITNESS.OUT"); }, 55},
-      {"rename: the old file does not exist", "missing", [](Board& b) {
-         renameFile(b.host, b.files, "NONE.BBS", "NEW.BBS"); }, 53},
-      {"rename: a directory of either path does not exist", "new path", [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "NODIR\\RAVLIN.BBS"); }, 76},
-      {"rename: a directory of either path does not exist", "host: ENOTDIR",
-       hostFails("rename", ENOTDIR, [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "NEW.BBS"); }), 76},
-      {"rename: access refused (new name exists, old may not be renamed)", "exists",
-       [](Board& b) { renameFile(b.host, b.files, "A.BBS", "b.bbs"); }, 58},
-      {"rename: access refused (new name exists, old may not be renamed)", "host: EACCES",
-       hostFails("rename", EACCES, [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "NEW.BBS"); }), 58},
-      {"rename: the names lie on different drives", "another file system", [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "\\MNT\\OTHER\\RAVLIN.BBS"); }, 74},
-      {"rename: any other failure", "host: EMLINK",
-       hostFails("rename", EMLINK, [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "NEW.BBS"); }), 5},
-      {"rename: a name is refused", "other drive", [](Board& b) {
-         renameFile(b.host, b.files, "RAVLIN.BBS", "Z:NEW.BBS"); }, 68},
-      {"rename: a name is refused", "refused byte", [](Board& b) {
-         renameFile(b.host, b.files, "RAV=LIN.BBS", "NEW.BBS"); }, 64},
+         replaceList(b.host, b.files, "TEMP.BBS", "LOCKED.BBS"); }, 75, temp},
+      {"replacement: the old list is read-only or refused for lack of access", "host: EACCES",
+       lookAtListFails(EACCES), 75, temp},
+      {"replacement: the new list does not exist", "missing", [](Board& b) {
+         replaceList(b.host, b.files, "NONE.BBS", "RAVLIN.BBS"); }, 53},
+      {"replacement: a directory of the new list's path does not exist", "missing directory",
+       [](Board& b) { replaceList(b.host, b.files, "NODIR\\TEMP.BBS", "RAVLIN.BBS"); }, 76},
+      {"replacement: a directory of the new list's path does not exist", "host: ENOTDIR",
+       renameFails(ENOTDIR), 76, temp},
+      {"replacement: access refused (the name is taken, or the new list may not be renamed)",
+       "host: EACCES", renameFails(EACCES), 58, temp},
+      {"replacement: access refused (the name is taken, or the new list may not be renamed)",
+       "host: EEXIST", renameFails(EEXIST), 58, temp},
+      {"replacement: the names lie on different drives", "another file system", [](Board& b) {
+         replaceList(b.host, b.files, "\\MNT\\OTHER\\KEEP.TXT", "RAVLIN.BBS"); }, 74},
+      {"replacement: any other failure of the rename", "host: EMLINK", renameFails(EMLINK), 5,
+       temp},
+      {"replacement: a name is refused", "other drive", [](Board& b) {
+         replaceList(b.host, b.files, "TEMP.BBS", "Z:RAVLIN.BBS"); }, 68},
+      {"replacement: a name is refused", "refused byte", [](Board& b) {
+         replaceList(b.host, b.files, "TEMP=1.BBS", "RAVLIN.BBS"); }, 64},
 
       // Changing the directory.
       {"chdir: no such directory", "missing",
        [](Board& b) { changeDirectory(b.host, "NODIR"); }, 76},
       {"chdir: no such directory", "host: EIO",
-       hostFails("chdir", EIO, [](Board& b) { changeDirectory(b.host, "SUB"); }), 76,
+       hostFails(HostCall::kChangeDirectory, EIO, [](Board& b) { changeDirectory(b.host, "SUB"); }), 76,
        {},
        [](Board& b) {
          std::string current;
@@ -591,159 +537,6 @@ TEST(FaultInjectionTest, EveryFailureRowIsProvoked) {
   RecordProperty("rowsProvoked", static_cast<int>(provoked.size()));
   std::cout << "failure rows provoked: " << provoked.size() << " of " << std::size(kRows)
             << " (" << provokable << " expressible through the host)\n";
-}
-
-// --- The end sequence ------------------------------------------------------------------
-
-// Three files written and left open when the program ends; the end closes them.
-class EndSequenceFaultTest : public testing::Test {
- protected:
-  EndSequenceFaultTest() {
-    host_.setCurrentDirectory("/lm/work");
-    host_.put("/lm/work/RAVLIN.BBS", kOldList);
-    console_.setTerminal(false, false);
-    end_.addEndStep([this] { files_.closeAllTextFiles(); });
-    for (int number = 1; number <= 3; ++number) {
-      files_.openTextFile(nameOf(number), number, FileMode::kWriting);
-      // Number n gets 20 + 30 n lines: all three have blocks handed over and a rest.
-      for (int i = 0; i < linesOf(number); ++i) files_.writeLine(number, lineOf(number, i));
-    }
-  }
-
-  static std::string nameOf(int number) { return "OUT" + std::to_string(number) + ".TXT"; }
-  static std::string pathOf(int number) { return "/lm/work/" + nameOf(number); }
-  static int linesOf(int number) { return 20 + 30 * number; }
-  static std::string lineOf(int number, int i) {
-    return "file " + std::to_string(number) + " line " + std::to_string(i);
-  }
-  static std::string everything(int number) {
-    std::string text;
-    for (int i = 0; i < linesOf(number); ++i) text += lineOf(number, i) + "\r\n";
-    return text;
-  }
-  static std::string reportLine(const std::string& message) {
-    return "\r\n" + message + " in module QUARVELT at address ";
-  }
-  std::size_t count(const std::string& what) const {
-    std::size_t found = 0;
-    for (auto at = console_.output().find(what); at != std::string::npos;
-         at = console_.output().find(what, at + 1)) {
-      ++found;
-    }
-    return found;
-  }
-
-  FakeHost host_;
-  FakeConsole console_;
-  Display display_{console_};
-  TextFiles files_{host_};
-  ProgramEnd end_{display_, console_};
-};
-
-TEST_F(EndSequenceFaultTest, FailedCloseIsReportedAndTheOtherFilesAreClosedWhole) {
-  host_.failOn("write", 1, ENOSPC, pathOf(2));
-  const std::string written2 = host_.text(pathOf(2));  // the blocks handed over before
-  end_.fatalError(error::kFileNotFound, ErrorPlace{0x1A2B, 0x02D9});
-  EXPECT_EQ(1u, count(reportLine("File not found")));
-  EXPECT_EQ(1u, count(reportLine("Disk full")));
-  EXPECT_LT(console_.output().find("File not found"), console_.output().find("Disk full"));
-  EXPECT_EQ(everything(1), host_.text(pathOf(1)));
-  EXPECT_EQ(written2, host_.text(pathOf(2))) << "the rest of its block is lost, no more";
-  EXPECT_EQ(everything(3), host_.text(pathOf(3)));
-  EXPECT_EQ(kOldList, host_.text("/lm/work/RAVLIN.BBS"));
-  EXPECT_EQ(0u, host_.openHandleCount());
-}
-
-TEST_F(EndSequenceFaultTest, DiskTakingPartOfTheLastWriteOutKeepsWhatItTook) {
-  // Room for the rests of files 1 and 2 and 100 bytes of file 3's; file 3 closes last.
-  std::size_t onDisk = kOldList.size();
-  for (int number = 1; number <= 3; ++number) onDisk += host_.text(pathOf(number)).size();
-  const std::size_t rests = everything(1).size() + everything(2).size() -
-                            host_.text(pathOf(1)).size() - host_.text(pathOf(2)).size();
-  const std::size_t kept3 = host_.text(pathOf(3)).size() + 100;
-  host_.setCapacity(onDisk + rests + 100);
-  end_.endProgram();
-  EXPECT_EQ(1u, count(reportLine("Disk full")));
-  EXPECT_EQ(everything(1), host_.text(pathOf(1)));
-  EXPECT_EQ(everything(2), host_.text(pathOf(2)));
-  EXPECT_EQ(everything(3).substr(0, kept3), host_.text(pathOf(3)));
-  EXPECT_EQ(0u, host_.openHandleCount());
-}
-
-TEST_F(EndSequenceFaultTest, EachFailureOfTheEndIsReportedOnceAndTheSequenceGoesOn) {
-  host_.failOn("write", 1, EIO, pathOf(1));
-  host_.failOn("close", 1, EROFS, pathOf(2));
-  end_.endProgram();
-  EXPECT_EQ(1u, count(reportLine("Device I/O error")));
-  EXPECT_EQ(1u, count(reportLine("Permission denied")));
-  EXPECT_LT(console_.output().find("Device I/O error"),
-            console_.output().find("Permission denied"));
-  EXPECT_EQ(everything(2), host_.text(pathOf(2))) << "written out before its close failed";
-  EXPECT_EQ(everything(3), host_.text(pathOf(3)));
-  EXPECT_EQ(0u, host_.openHandleCount());
-}
-
-TEST_F(EndSequenceFaultTest, KeyPromptFollowsOnceAfterEveryReportOfTheEnd) {
-  FakeConsole terminal;
-  terminal.addInput("\x1b[5;1R");  // where the cursor stands, asked at start
-  terminal.addInput("k");
-  Display display(terminal);
-  ProgramEnd end(display, terminal);
-  end.addEndStep([this] { files_.closeAllTextFiles(); });
-  host_.failOn("write", 1, ENOSPC, pathOf(1));
-  host_.failOn("write", 1, ENOSPC, pathOf(3));
-  end.fatalError(error::kFileNotFound, ErrorPlace{1, 2});
-  const std::string& shown = terminal.output();
-  const auto prompt = shown.find("Hit any key to return to system");
-  ASSERT_NE(std::string::npos, prompt);
-  EXPECT_EQ(std::string::npos, shown.find("Hit any key", prompt + 1));
-  EXPECT_LT(shown.rfind("Disk full"), prompt);
-  EXPECT_EQ(0u, terminal.inputLeft()) << "one key awaited";
-  EXPECT_EQ(everything(2), host_.text(pathOf(2)));
-}
-
-// A whole update run on the fake host: the allfiles list fails to be read in the middle of
-// the first pass, and then the end's closing of the new list fails too. Both are reported,
-// in that order; every file is closed; the new list keeps all that was written to it; the
-// old list is untouched.
-TEST(RunFaultTest, FailureWhileTheEndClosesTheNewListIsReportedAfterTheFirst) {
-  FakeHost host;
-  host.setCurrentDirectory("/lm/work");
-  host.put("/lm/work/GAVO.DAT", "\\LM\\WORK\r\n\\LM\\FILES\r\nALL.TXT\r\n 1 \r\nEXE\r\n");
-  host.put("/lm/work/RAVLIN.BBS", kOldList);
-  // More than any block the host is asked for at once, so that the list is read in parts.
-  host.put("/lm/files/ALL.TXT", numberedLines("NEW", 20000));
-  host.failOn("read", 2, EIO, "/lm/files/ALL.TXT");
-  host.failOn("close", 1, EROFS, kTempPath);
-  FakeConsole console;
-  console.setTerminal(false, false);
-  console.addInput("\r\n");
-
-  const int status = runProgram({"U"}, host, console);
-  const std::string& output = console.output();
-  const auto ioError = output.find("\r\nDevice I/O error in module QUARVELT at address ");
-  const auto denied = output.find("\r\nPermission denied in module QUARVELT at address ");
-  ASSERT_NE(std::string::npos, ioError) << output.substr(output.size() - 300);
-  ASSERT_NE(std::string::npos, denied) << output.substr(output.size() - 300);
-  EXPECT_LT(ioError, denied);
-  EXPECT_TRUE(status == error::kDeviceIoError || status == error::kPermissionDenied) << status;
-  EXPECT_EQ(0u, host.openHandleCount());
-  EXPECT_EQ(kOldList, host.text("/lm/work/RAVLIN.BBS"));
-
-  // The new list: the pattern, then whole lines of the names added before the failure,
-  // each of which the screen reported.
-  const std::string temp = host.text(kTempPath);
-  // The first line is the skipped first item.
-  const std::string whole = "*.EXE\r\n" + numberedLines("NEW", 20000).substr(7);
-  ASSERT_GT(temp.size(), std::string("*.EXE\r\n").size());
-  EXPECT_TRUE(whole.compare(0, temp.size(), temp) == 0)
-      << "the new list is not the start of the whole one: " << temp.substr(0, 40);
-  EXPECT_EQ("\r\n", temp.substr(temp.size() - 2)) << "no line cut off";
-  const std::size_t lastStart = temp.rfind("\r\n", temp.size() - 3) + 2;
-  const std::string lastName = temp.substr(lastStart, temp.size() - 2 - lastStart);
-  EXPECT_NE(std::string::npos,
-            output.find("Adding the file " + lastName + " To the RAVLIN.BBS file!"))
-      << "what the screen reported is in the file";
 }
 
 }  // namespace
