@@ -4,9 +4,9 @@
 #include "blocklist/listed_names.h"
 #include "config/configuration.h"
 #include "blocklist/list_files.h"
-#include "runtime/services.h"
 #include "console/display.h"
 #include "console/keyboard_dialogue.h"
+#include "runtime/services.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -75,7 +75,7 @@ void updateList(Services& services, const Configuration& configuration) {
   }
 
   files.openTextFile(listPath, kOldList, FileMode::kReading);
-  askLine(display, "");
+  askLine(display, services.keyboard, "");
   while (!files.atEnd(kOldList)) {
     files.readLine(kOldList, line);
     if (isEntryLine(line)) files.writeLine(kListOut, entryName(line));

@@ -14,10 +14,8 @@ void dropTrailingBackslash(std::string& directory) {
 
 }  // namespace
 
-void checkExtensionCount(float count, const CallSite& site) {
-  if (loopContinues(static_cast<float>(Configuration::kExtensionSlots + 1), count)) {
-    raiseError(error::kSubscriptOutOfRange, site);
-  }
+bool extensionCountFits(float count) {
+  return !loopContinues(static_cast<float>(Configuration::kExtensionSlots + 1), count);
 }
 
 void loadConfiguration(TextFiles& files, Configuration& configuration) {
@@ -26,7 +24,9 @@ void loadConfiguration(TextFiles& files, Configuration& configuration) {
   configuration.allfilesDirectory = files.readField(kConfigurationNumber);
   configuration.allfilesName = files.readField(kConfigurationNumber);
   configuration.extensionCount = files.readNumberField(kConfigurationNumber);
-  checkExtensionCount(configuration.extensionCount);
+  if (!extensionCountFits(configuration.extensionCount)) {
+    raiseError(error::kSubscriptOutOfRange, CallSite::current());
+  }
   forEachExtension(configuration.extensionCount, [&](float, int slot) {
     configuration.slot(slot) = files.readField(kConfigurationNumber);
   });
@@ -36,7 +36,9 @@ void loadConfiguration(TextFiles& files, Configuration& configuration) {
 }
 
 void saveConfiguration(TextFiles& files, const Configuration& configuration) {
-  checkExtensionCount(configuration.extensionCount);
+  if (!extensionCountFits(configuration.extensionCount)) {
+    raiseError(error::kSubscriptOutOfRange, CallSite::current());
+  }
   files.openTextFile(kConfigurationFile, kConfigurationNumber, FileMode::kWriting);
   files.writeLine(kConfigurationNumber, configuration.workDirectory);
   files.writeLine(kConfigurationNumber, configuration.allfilesDirectory);

@@ -32,9 +32,8 @@ struct Configuration {
   }
 };
 
-/// Raises 9 "Subscript out of range" when the extension loop for `count` would need more
-/// slots than the record has.
-void checkExtensionCount(float count, const CallSite& site = CallSite::current());
+/// True when the extension loop for `count` needs no more slots than the record has.
+bool extensionCountFits(float count);
 
 /// The extension loop: index 1, 2, ... while index <= the count (taken once), each pass
 /// handed the index and the slot that the rounded index names.
@@ -42,11 +41,13 @@ template <typename Pass>
 void forEachExtension(float count, Pass&& pass);
 
 /// Fills the record from GAVO.DAT (file 1) and removes one trailing backslash from each
-/// directory. Raises 53 (no GAVO.DAT), 62 (the file ends early), 9 (a count above the
-/// slots, before any extension is read) and the file errors.
+/// directory. Raises kFileNotFound (no GAVO.DAT), kInputPastEndOfFile (the file ends
+/// early), kSubscriptOutOfRange (a count above the slots, before any extension is read)
+/// and the errors of reading a text file.
 void loadConfiguration(TextFiles& files, Configuration& configuration);
 
-/// Writes the record to GAVO.DAT (file 1), replacing what it held.
+/// Writes the record to GAVO.DAT (file 1), replacing what it held. Raises
+/// kSubscriptOutOfRange for a count above the slots, before the file is opened.
 void saveConfiguration(TextFiles& files, const Configuration& configuration);
 
 }  // namespace ravlin

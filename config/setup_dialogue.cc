@@ -1,9 +1,9 @@
 #include "config/setup_dialogue.h"
 
 #include "config/configuration.h"
-#include "runtime/services.h"
 #include "console/display.h"
 #include "console/keyboard_dialogue.h"
+#include "runtime/services.h"
 
 namespace ravlin {
 namespace {
@@ -17,19 +17,11 @@ constexpr char kCountPrompt[] = "How many different extensions do you wish to lo
 constexpr char kExtensionPrompt[] = " Enter the extension to lock out?";
 
 // The count of extensions, asked again while it needs more slots than the record has.
-float askExtensionCount(Display& display) {
+float askExtensionCount(Display& display, Keyboard& keyboard) {
   for (;;) {
-    const float count = askNumber(display, kCountPrompt);
-    try {
-      checkExtensionCount(count);
-      return count;
-    } catch (const RunTimeError& failure) {
-      display.lineEnd();
-      display.writeDirect(errorMessage(failure.number()));
-      display.lineEnd();
-      display.writeDirect("Redo from start");
-      display.lineEnd();
-    }
+    const float count = askNumber(display, keyboard, kCountPrompt);
+    if (extensionCountFits(count)) return count;
+    redoFromStart(display, errorMessage(error::kSubscriptOutOfRange));
   }
 }
 
@@ -37,21 +29,22 @@ float askExtensionCount(Display& display) {
 
 void runSetup(Services& services, Configuration& configuration) {
   Display& display = services.display;
+  Keyboard& keyboard = services.keyboard;
   display.clearScreen();
   display.printLine("");
   display.printLine("");
-  configuration.workDirectory = askText(display, kWorkDirectoryPrompt);
-  configuration.allfilesDirectory = askText(display, kAllfilesDirectoryPrompt);
-  configuration.allfilesName = askText(display, kAllfilesNamePrompt);
-  const std::string extensionsAnswer = askText(display, kExtensionsPrompt);
+  configuration.workDirectory = askText(display, keyboard, kWorkDirectoryPrompt);
+  configuration.allfilesDirectory = askText(display, keyboard, kAllfilesDirectoryPrompt);
+  configuration.allfilesName = askText(display, keyboard, kAllfilesNamePrompt);
+  const std::string extensionsAnswer = askText(display, keyboard, kExtensionsPrompt);
 
   configuration.extensionCount = 0.0f;
   if (!extensionsAnswer.empty() && (extensionsAnswer[0] == 'Y' || extensionsAnswer[0] == 'y')) {
-    configuration.extensionCount = askExtensionCount(display);
+    configuration.extensionCount = askExtensionCount(display, keyboard);
     forEachExtension(configuration.extensionCount, [&](float index, int slot) {
       display.printText("EXTENSION ");
       display.printNumberLine(index);
-      configuration.slot(slot) = askText(display, kExtensionPrompt);
+      configuration.slot(slot) = askText(display, keyboard, kExtensionPrompt);
     });
   }
 

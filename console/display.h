@@ -2,14 +2,16 @@
 #define RAVLIN_CONSOLE_DISPLAY_H_
 
 // The screen side of the console dialogue: printText, printLine, printNumberLine and
-// clearScreen over the screen model (textio/screen.h), drawn on a terminal with ECMA-48 /
-// xterm sequences, or written as plain bytes (line ends CR LF) when standard output is
-// not a terminal. The error report and the key prompt use writeDirect, which bypasses
-// the item fit rule.
+// clearScreen, by the character rule, the line end and the item fit rule of the screen
+// model (console/screen.h). On a terminal the model is drawn with ECMA-48 / xterm
+// sequences (TerminalDisplay); when standard output is not a terminal the dialogue's
+// characters go out as plain bytes, every line end CR LF (RedirectedDisplay). The error
+// report and the key prompt use writeDirect, which has no item fit rule.
 //
-// Line entry draws on screen() directly; those changes reach the terminal at the next call
-// of showCursor, flush or any print operation.
+// start() readies the output before anything is drawn. Line entry draws on screen()
+// directly; its changes reach the terminal at the next showCursor, flush or print.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -23,54 +25,53 @@ class Display {
  public:
   enum class CursorShape : std::uint8_t { kUnderline, kBlock };
 
-  /// On a terminal: takes the window size (80 x 25 when unknown) and asks the terminal
-  /// where its cursor stands; the screen is not cleared.
-  explicit Display(Console& console);
-  ~Display();
-  Display(const Display&) = delete;
-  Display& operator=(const Display&) = delete;
+  virtual ~Display() = default;
+
+  /// Readies the output; call once, before anything else.
+  virtual void start() = 0;
 
   /// The item fit rule, then the text; the line is not ended.
   void printText(std::string_view text);
   /// The item fit rule, then the text, then a line end.
   void printLine(std::string_view text);
-  /// The item fit rule for the printed form (formatNumber's text and a blank), then the
-  /// printed form, then a line end.
+  /// printLine of the number's printed form (formatNumber's text and a blank).
   void printNumberLine(float value);
   /// Blanks the whole screen, the last line included; cursor to line 1, column 1.
-  void clearScreen();
-
-  /// Writes the bytes at the cursor by the character rule, with no item fit rule (the
-  /// error report, the key prompt, "*Break*").
+  virtual void clearScreen() = 0;
+  /// The bytes at the cursor by the character rule, with no item fit rule.
   void writeDirect(std::string_view bytes);
   /// A line end.
   void lineEnd();
 
-  /// Shows the cursor where the screen's cursor stands, in the shape of line entry's mode
-  /// (an underline in overwrite mode, a block in insert mode), while a key is awaited.
-  /// Draws every change made through screen() first. Nothing on redirected output.
-  void showCursor(CursorShape shape);
+  /// True when the output is a terminal that shows the screen model.
+  virtual bool onTerminal() const = 0;
+  /// The screen model that the terminal shows and line entry draws on; none when standard
+  /// output is not a terminal, which shows an entry only once it is finished.
+  virtual Screen* screen() = 0;
+  /// Shows the cursor where the screen's cursor stands, in the shape of line entry's mode,
+  /// while a key is awaited; draws every change made through screen() first.
+  virtual void showCursor(CursorShape shape) = 0;
   /// Hides the cursor again (it is hidden at all other times).
-  void hideCursor();
+  virtual void hideCursor() = 0;
+  /// Draws every change and hands all output to the console.
+  virtual void flush() = 0;
+  /// Gives the terminal back as it was found: cursor visibility, its shape, the scroll
+  /// region. Safe to call more than once.
+  virtual void restoreTerminal() = 0;
 
-  /// Draws every change made through screen() and hands all output to the console.
-  void flush();
-  /// Gives the terminal back as it was found: modes, cursor visibility, scroll region.
-  /// Safe to call more than once.
-  void restoreTerminal();
-
-  Screen& screen();
-  Console& console();
-
-  /// Kept by the keyboard dialogue from one line entry to the next: the last byte that
-  /// redirected standard input gave was a CR, so an LF that comes first belongs to it.
-  bool& inputAfterCarriageReturn() { return inputAfterCarriageReturn_; }
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  bool inputAfterCarriageReturn_ = false;
+ protected:
+  /// The item fit rule for an item of `length` characters.
+  virtual void fitItem(std::size_t length) = 0;
+  /// Each byte by the character rule.
+  virtual void write(std::string_view bytes) = 0;
+  virtual void endLine() = 0;
+  /// Hands what the last operation drew to the console.
+  virtual void present() = 0;
 };
+
+/// The display for the console's standard output: a TerminalDisplay when it is a
+/// terminal, else a RedirectedDisplay.
+std::unique_ptr<Display> makeDisplay(Console& console);
 
 }  // namespace ravlin
 

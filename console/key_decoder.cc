@@ -122,25 +122,6 @@ Key keyOfByte(unsigned char byte) {
   }
 }
 
-std::string keyName(const Key& key) {
-  static constexpr std::array<std::string_view, 24> kNames{
-      "Character", "Enter", "Backspace", "Del",     "Right",    "Left",
-      "CtrlRight", "CtrlLeft", "Home",   "End",     "CtrlEnd",  "CtrlHome",
-      "Up",        "Down",  "PgUp",      "PgDn",    "Ins",      "Esc",
-      "Tab",       "LineFeed", "Legend", "F",       "Break",    "Unknown"};
-  std::string name(kNames[static_cast<std::size_t>(key.code)]);
-  if (key.code == KeyCode::kCharacter) {
-    static constexpr std::string_view kHex = "0123456789ABCDEF";
-    name += ' ';
-    name += kHex[key.byte >> 4];
-    name += kHex[key.byte & 0x0F];
-    name += 'h';
-  } else if (key.code == KeyCode::kFunction) {
-    name += std::to_string(key.function);
-  }
-  return name;
-}
-
 void KeyDecoder::feed(unsigned char byte) {
   switch (state_) {
     case State::kGround:

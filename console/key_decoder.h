@@ -49,6 +49,7 @@ enum class KeyCode : std::uint8_t {
   kFunction,    // F1 to F12: Key::function
   kBreak,       // Ctrl+C, Ctrl+Break
   kUnknown,     // any other key: the bell sounds
+  kEndOfInput,  // no key will come: standard input has ended
 };
 
 struct Key {
@@ -67,9 +68,6 @@ struct Key {
 /// 04h, 0Fh, 10h, 11h, 13h, 16h to 1Ah) and every byte from 20h up give kCharacter, and
 /// the rest (00h, 07h, 0Ch, 1Eh, 1Fh) give kUnknown.
 Key keyOfByte(unsigned char byte);
-
-/// A readable name of a key, for test messages.
-std::string keyName(const Key& key);
 
 /// Decodes the bytes of a terminal in raw mode. Feed every byte read, and timedOut() when
 /// no byte came within kEscapeWaitMs while inSequence(); take the keys with nextKey().

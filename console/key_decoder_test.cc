@@ -1,12 +1,35 @@
 #include "console/key_decoder.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace ravlin {
 namespace {
+
+// A readable name of a key, for the messages of failed checks.
+std::string keyName(const Key& key) {
+  static constexpr std::array<std::string_view, 25> kNames{
+      "Character", "Enter", "Backspace", "Del",     "Right",    "Left",
+      "CtrlRight", "CtrlLeft", "Home",   "End",     "CtrlEnd",  "CtrlHome",
+      "Up",        "Down",  "PgUp",      "PgDn",    "Ins",      "Esc",
+      "Tab",       "LineFeed", "Legend", "F",       "Break",    "Unknown",
+      "EndOfInput"};
+  std::string name(kNames[static_cast<std::size_t>(key.code)]);
+  if (key.code == KeyCode::kCharacter) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    name += ' ';
+    name += kHex[key.byte >> 4];
+    name += kHex[key.byte & 0x0F];
+    name += 'h';
+  } else if (key.code == KeyCode::kFunction) {
+    name += std::to_string(key.function);
+  }
+  return name;
+}
 
 Key k(KeyCode code) { return Key::of(code); }
 Key ch(char byte) { return Key::character(static_cast<unsigned char>(byte)); }

@@ -1,14 +1,18 @@
 #include "console/keyboard_dialogue.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "testing/fake_console.h"
 #include "console/display.h"
 #include "console/screen.h"
+#include "testing/dialogue.h"
+#include "testing/fake_console.h"
+#include "testing/run_time_errors.h"
 
 namespace ravlin {
 namespace {
@@ -19,13 +23,15 @@ class RedirectedDialogueTest : public ::testing::Test {
  protected:
   RedirectedDialogueTest() { console_.setTerminal(false, false); }
 
-  Display& display() {
-    if (!display_) display_ = std::make_unique<Display>(console_);
-    return *display_;
+  Dialogue& dialogue() {
+    if (!dialogue_) dialogue_ = std::make_unique<Dialogue>(console_);
+    return *dialogue_;
   }
+  Display& display() { return dialogue().display; }
+  Keyboard& keyboard() { return dialogue().keyboard; }
 
   FakeConsole console_;
-  std::unique_ptr<Display> display_;
+  std::unique_ptr<Dialogue> dialogue_;
 };
 
 struct TextCase {
@@ -57,16 +63,16 @@ TEST_F(RedirectedDialogueTest, AskTextTakesItemAndRedoesWhatDoesNotFit) {
     FakeConsole console;
     console.setTerminal(false, false);
     console.addInput(c.input);
-    Display display(console);
-    EXPECT_EQ(askText(display, "Dir"), c.answer);
-    display.flush();
+    Dialogue d(console);
+    EXPECT_EQ(askText(d.display, d.keyboard, "Dir"), c.answer);
+    d.display.flush();
     EXPECT_EQ(console.output(), c.output);
   }
 }
 
 TEST_F(RedirectedDialogueTest, PromptEndingInQuestionMarkShowsTwo) {
   console_.addInput("x\r\n");
-  EXPECT_EQ(askText(display(), "Name?"), "x");
+  EXPECT_EQ(askText(display(), keyboard(), "Name?"), "x");
   EXPECT_EQ(console_.output(), "Name?? x\r\n");
 }
 
@@ -100,9 +106,9 @@ TEST_F(RedirectedDialogueTest, AskNumberTakesWholeEntryAsNumber) {
     FakeConsole console;
     console.setTerminal(false, false);
     console.addInput(c.input);
-    Display display(console);
-    EXPECT_EQ(askNumber(display, "Count"), c.answer);
-    display.flush();
+    Dialogue d(console);
+    EXPECT_EQ(askNumber(d.display, d.keyboard, "Count"), c.answer);
+    d.display.flush();
     EXPECT_EQ(console.output(), c.output);
   }
 }
@@ -118,16 +124,16 @@ TEST_F(RedirectedDialogueTest, AskLineGivesEveryCharacterAsTyped) {
     FakeConsole console;
     console.setTerminal(false, false);
     console.addInput(c.input);
-    Display display(console);
-    EXPECT_EQ(askLine(display, ""), c.answer);
-    display.flush();
+    Dialogue d(console);
+    EXPECT_EQ(askLine(d.display, d.keyboard, ""), c.answer);
+    d.display.flush();
     EXPECT_EQ(console.output(), c.output);
   }
 }
 
 TEST_F(RedirectedDialogueTest, AskLineWritesPromptUnchanged) {
   console_.addInput("go\r\n");
-  EXPECT_EQ(askLine(display(), "Press Enter"), "go");
+  EXPECT_EQ(askLine(display(), keyboard(), "Press Enter"), "go");
   EXPECT_EQ(console_.output(), "Press Entergo\r\n");
 }
 
@@ -138,22 +144,22 @@ TEST_F(RedirectedDialogueTest, CountsEachLineEndOnceAcrossEntries) {
     FakeConsole console;
     console.setTerminal(false, false);
     console.addInput(input);
-    Display display(console);
-    EXPECT_EQ(askLine(display, ""), "one");
-    EXPECT_EQ(askLine(display, ""), "");
-    EXPECT_EQ(askLine(display, ""), "two");
+    Dialogue d(console);
+    EXPECT_EQ(askLine(d.display, d.keyboard, ""), "one");
+    EXPECT_EQ(askLine(d.display, d.keyboard, ""), "");
+    EXPECT_EQ(askLine(d.display, d.keyboard, ""), "two");
     // The LF of the last CR LF is no empty answer of its own.
-    EXPECT_THROW(askLine(display, ""), RunTimeError);
-    display.flush();
+    EXPECT_THROW(askLine(d.display, d.keyboard, ""), RunTimeError);
+    d.display.flush();
     EXPECT_EQ(console.output(), "one\r\n\r\ntwo\r\n");
   }
 }
 
 TEST_F(RedirectedDialogueTest, EndOfInputBeforeLineEndRaises62) {
-  const std::vector<std::function<void(Display&)>> questions = {
-      [](Display& d) { askText(d, "Dir"); },
-      [](Display& d) { askNumber(d, "Dir"); },
-      [](Display& d) { askLine(d, "Dir? "); },
+  const std::vector<std::function<void(Dialogue&)>> questions = {
+      [](Dialogue& d) { askText(d.display, d.keyboard, "Dir"); },
+      [](Dialogue& d) { askNumber(d.display, d.keyboard, "Dir"); },
+      [](Dialogue& d) { askLine(d.display, d.keyboard, "Dir? "); },
   };
   for (const std::string input : {"", "abc"}) {
     for (const auto& question : questions) {
@@ -161,36 +167,29 @@ TEST_F(RedirectedDialogueTest, EndOfInputBeforeLineEndRaises62) {
       FakeConsole console;
       console.setTerminal(false, false);
       console.addInput(input);
-      Display display(console);
-      try {
-        question(display);
-        ADD_FAILURE() << "no error";
-      } catch (const RunTimeError& failure) {
-        EXPECT_EQ(failure.number(), error::kInputPastEndOfFile);
-      }
+      Dialogue d(console);
+      EXPECT_EQ(errorOf([&] { question(d); }), error::kInputPastEndOfFile);
     }
   }
   // Also when the input ends while the question is asked again; what was read stands in
   // the output before the report.
   console_.addInput("A,B\r\nabc");
-  EXPECT_THROW(askText(display(), "Dir"), RunTimeError);
+  EXPECT_THROW(askText(display(), keyboard(), "Dir"), RunTimeError);
   display().flush();
   EXPECT_EQ(console_.output(), "Dir? A,B\r\n\r\nRedo from start\r\nDir? abc");
 }
 
 TEST_F(RedirectedDialogueTest, EndOfInputCarriesCallersPlace) {
   const CallSite here = CallSite::current();
-  try {
-    askLine(display(), "", here);
-    ADD_FAILURE() << "no error";
-  } catch (const RunTimeError& failure) {
-    EXPECT_EQ(failure.place(), ErrorPlace::of(here));
-  }
+  const std::optional<RunTimeError> raised =
+      errorRaisedBy([&] { askLine(display(), keyboard(), "", here); });
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->place(), ErrorPlace::of(here));
 }
 
 TEST_F(RedirectedDialogueTest, BreakKeyLeavesTypedTextAndThrows) {
   console_.addInput("abcd\x1d\x1d\x03" "never\r\n");
-  EXPECT_THROW(askText(display(), "Dir"), BreakRequest);
+  EXPECT_THROW(askText(display(), keyboard(), "Dir"), BreakRequest);
   display().flush();
   EXPECT_EQ(console_.output(), "Dir? abcd");
   // "*Break*" then goes directly behind the typed text.
@@ -202,14 +201,14 @@ TEST_F(RedirectedDialogueTest, BreakKeyLeavesTypedTextAndThrows) {
 TEST_F(RedirectedDialogueTest, HeldInterruptBreaksNextEntry) {
   console_.addInput("abc\r\n");
   console_.interrupt();
-  EXPECT_THROW(askLine(display(), "> "), BreakRequest);
+  EXPECT_THROW(askLine(display(), keyboard(), "> "), BreakRequest);
   display().flush();
   EXPECT_EQ(console_.output(), "> ");
 }
 
 TEST_F(RedirectedDialogueTest, BreakDoesNotRedo) {
   console_.addInput("A,B\r\nxy\x03");
-  EXPECT_THROW(askText(display(), "Dir"), BreakRequest);
+  EXPECT_THROW(askText(display(), keyboard(), "Dir"), BreakRequest);
   display().flush();
   EXPECT_EQ(console_.output(), "Dir? A,B\r\n\r\nRedo from start\r\nDir? xy");
 }
@@ -220,22 +219,24 @@ class TerminalDialogueTest : public ::testing::Test {
  protected:
   TerminalDialogueTest() {
     console_.addInput("\x1b[3;1R");  // the terminal's answer: its cursor is at line 3
-    display_ = std::make_unique<Display>(console_);
+    dialogue_ = std::make_unique<Dialogue>(console_);
   }
 
   static std::string padded(std::string text) {
     text.resize(80, ' ');
     return text;
   }
-  Screen& screen() { return display_->screen(); }
+  Screen& screen() { return *dialogue_->display.screen(); }
+  Display& display() { return dialogue_->display; }
+  Keyboard& keyboard() { return dialogue_->keyboard; }
 
   FakeConsole console_;
-  std::unique_ptr<Display> display_;
+  std::unique_ptr<Dialogue> dialogue_;
 };
 
 TEST_F(TerminalDialogueTest, EditsWithTerminalKeysInRawMode) {
   console_.addInput("abc\x1b[D\x1b[D" "X\x1b[2~YZ\x1b[F!\r");
-  EXPECT_EQ(askText(*display_, "Name"), "aXYZc!");
+  EXPECT_EQ(askText(display(), keyboard(), "Name"), "aXYZc!");
   EXPECT_EQ(screen().row(3), padded("Name? aXYZc!"));
   EXPECT_EQ(screen().line(), 4);
   EXPECT_EQ(screen().column(), 1);
@@ -247,13 +248,13 @@ TEST_F(TerminalDialogueTest, LoneEscClearsEntryAfterWait) {
   console_.addInput("abc\x1b");
   console_.addTimeout();
   console_.addInput("de\x7f" "f\r");
-  EXPECT_EQ(askLine(*display_, ""), "df");
+  EXPECT_EQ(askLine(display(), keyboard(), ""), "df");
   EXPECT_EQ(screen().row(3), padded("df"));
 }
 
 TEST_F(TerminalDialogueTest, RedoesOnScreen) {
   console_.addInput("1E39\r7\r");
-  EXPECT_EQ(askNumber(*display_, "Count"), 7.0f);
+  EXPECT_EQ(askNumber(display(), keyboard(), "Count"), 7.0f);
   EXPECT_EQ(screen().row(3), padded("Count? 1E39"));
   EXPECT_EQ(screen().row(4), padded(""));
   EXPECT_EQ(screen().row(5), padded("Overflow"));
@@ -264,7 +265,7 @@ TEST_F(TerminalDialogueTest, RedoesOnScreen) {
 
 TEST_F(TerminalDialogueTest, CtrlCPutsCursorBehindTypedText) {
   console_.addInput("abcd\x1b[D\x1b[D\x03");
-  EXPECT_THROW(askText(*display_, "Name"), BreakRequest);
+  EXPECT_THROW(askText(display(), keyboard(), "Name"), BreakRequest);
   EXPECT_EQ(screen().row(3), padded("Name? abcd"));
   EXPECT_EQ(screen().line(), 3);
   EXPECT_EQ(screen().column(), 11);
@@ -273,18 +274,14 @@ TEST_F(TerminalDialogueTest, CtrlCPutsCursorBehindTypedText) {
 
 TEST_F(TerminalDialogueTest, EndOfTerminalInputRaises62) {
   console_.addInput("ab");
-  try {
-    askText(*display_, "Name");
-    ADD_FAILURE() << "no error";
-  } catch (const RunTimeError& failure) {
-    EXPECT_EQ(failure.number(), error::kInputPastEndOfFile);
-  }
+  EXPECT_EQ(errorOf([&] { askText(display(), keyboard(), "Name"); }),
+            error::kInputPastEndOfFile);
   EXPECT_FALSE(console_.inRawMode());
 }
 
 TEST_F(TerminalDialogueTest, AnswerFillingLineMakesNoEmptyLine) {
   console_.addInput(std::string(74, 'x') + "\r");
-  const std::string answer = askLine(*display_, "Name? ");
+  const std::string answer = askLine(display(), keyboard(), "Name? ");
   EXPECT_EQ(answer.size(), 74u);
   EXPECT_EQ(screen().row(3), "Name? " + std::string(74, 'x'));
   EXPECT_EQ(screen().line(), 4);
@@ -296,9 +293,10 @@ TEST(MixedDialogueTest, RedirectedInputIsDrawnOnTerminal) {
   FakeConsole console;
   console.setTerminal(false, true);
   console.addInput("ab\x1d" "c\r\n");
-  Display display(console);
-  EXPECT_EQ(askText(display, "Q"), "ac");
-  EXPECT_EQ(display.screen().row(display.screen().line() - 1).substr(0, 6), "Q? ac ");
+  Dialogue d(console);
+  EXPECT_EQ(askText(d.display, d.keyboard, "Q"), "ac");
+  const Screen& screen = *d.display.screen();
+  EXPECT_EQ(screen.row(screen.line() - 1).substr(0, 6), "Q? ac ");
   EXPECT_EQ(console.rawModeEntries(), 0);
 }
 
@@ -307,9 +305,9 @@ TEST(MixedDialogueTest, TerminalKeysGiveFinalTextInRedirectedOutput) {
   FakeConsole console;
   console.setTerminal(true, false);
   console.addInput("abc\x1b[D\x1b[3~\x1b[A\r");
-  Display display(console);
-  EXPECT_EQ(askText(display, "Q"), "ab");
-  display.flush();
+  Dialogue d(console);
+  EXPECT_EQ(askText(d.display, d.keyboard, "Q"), "ab");
+  d.display.flush();
   EXPECT_EQ(console.output(), "Q? ab\r\n");
   EXPECT_FALSE(console.inRawMode());
 }

@@ -122,6 +122,7 @@ LineEditor::Step LineEditor::feed(const Key& key) {
       toggleLegend();
       break;
     case KeyCode::kFunction:
+    case KeyCode::kEndOfInput:  // the caller ends the entry
       break;
     case KeyCode::kBreak:
       position_ = text_.size();

@@ -38,6 +38,12 @@ struct Outcome {
   Step last = Step::kGoOn;
 };
 
+Screen recordingScreen() {
+  Screen screen(80, 25);
+  screen.setRecording(true);
+  return screen;
+}
+
 class LineEditorTest : public ::testing::Test {
  protected:
   // Starts an entry at the cursor and feeds the script, as far as Enter or a break.
@@ -63,7 +69,17 @@ class LineEditorTest : public ::testing::Test {
     return text;
   }
 
-  Screen screen_{80, 25};
+  // How often the bell sounded on the screen since the last look.
+  long bellsRung() {
+    long bells = 0;
+    for (const ScreenChange& change : screen_.changes()) {
+      if (change.kind == ScreenChange::Kind::kBell) bells += change.count;
+    }
+    screen_.clearChanges();
+    return bells;
+  }
+
+  Screen screen_ = recordingScreen();
   LineEditor entry_{screen_};
 };
 
@@ -160,13 +176,13 @@ TEST_F(LineEditorTest, ActsOnEveryEditingKey) {
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
     screen_.clear();
-    const long bellsBefore = screen_.bellCount();
+    bellsRung();
     const Outcome outcome = run(c.script);
     EXPECT_EQ(outcome.text, c.text);
     EXPECT_EQ(outcome.position, c.position);
     EXPECT_EQ(outcome.mode, c.mode);
     EXPECT_EQ(outcome.bells, c.bells);
-    EXPECT_EQ(screen_.bellCount() - bellsBefore, c.bells);
+    EXPECT_EQ(bellsRung(), c.bells);
     // What the screen shows is the entry.
     EXPECT_EQ(screen_.row(1), padded(c.text));
     EXPECT_EQ(screen_.column(), static_cast<int>(c.position) + 1);
@@ -213,13 +229,13 @@ TEST_F(LineEditorTest, RefusesCharacterBeyond255) {
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
     screen_.clear();
-    const long bellsBefore = screen_.bellCount();
+    bellsRung();
     const Outcome outcome = run(c.script);
     EXPECT_EQ(outcome.text, c.text);
     EXPECT_EQ(outcome.position, c.position);
     EXPECT_EQ(outcome.mode, c.mode);
     EXPECT_EQ(outcome.bells, c.bells);
-    EXPECT_EQ(screen_.bellCount() - bellsBefore, c.bells);
+    EXPECT_EQ(bellsRung(), c.bells);
   }
 }
 

@@ -103,12 +103,6 @@ void Screen::setRecording(bool on) {
   if (!on) changes_.clear();
 }
 
-std::vector<ScreenChange> Screen::takeChanges() {
-  std::vector<ScreenChange> taken;
-  taken.swap(changes_);
-  return taken;
-}
-
 void Screen::beginOutput() {
   if (!scrollAtFirstOutput_) return;
   scrollAtFirstOutput_ = false;
@@ -118,7 +112,6 @@ void Screen::beginOutput() {
 void Screen::applyByte(unsigned char byte) {
   switch (byte) {
     case kBell:
-      ++bells_;
       recordCount(ScreenChange::Kind::kBell);
       return;
     case kTab:

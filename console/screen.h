@@ -82,16 +82,14 @@ class Screen {
 
   /// The bytes of a line, columns() of them.
   std::string row(int line) const;
-  /// How often the bell sounded, and how many lines the window scrolled, since the start.
-  long bellCount() const { return bells_; }
+  /// How many lines the window scrolled since the start.
   long scrollCount() const { return scrolls_; }
 
   /// Turns the list of changes on or off (off at first; turning it off empties it).
   void setRecording(bool on);
-  /// The changes since the list was last taken, in order.
+  /// The changes since the list was last emptied, in order.
   const std::vector<ScreenChange>& changes() const { return changes_; }
-  std::vector<ScreenChange> takeChanges();
-  /// Empties the list (keeping its room, for a renderer that reads changes() in place).
+  /// Empties the list, keeping its room.
   void clearChanges() { changes_.clear(); }
 
  private:
@@ -119,7 +117,6 @@ class Screen {
   int line_ = 1;
   int column_ = 1;
   bool scrollAtFirstOutput_ = false;
-  long bells_ = 0;
   long scrolls_ = 0;
   bool recording_ = false;
   std::vector<ScreenChange> changes_;

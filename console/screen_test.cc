@@ -168,8 +168,12 @@ TEST(ScreenTest, PrintSequencesGiveRowsAndCursor) {
 
 TEST(ScreenTest, BellSoundsWithoutMovingOrChanging) {
   Screen screen(10, 4);
+  screen.setRecording(true);
   screen.write("a\a\ab");
-  EXPECT_EQ(screen.bellCount(), 2);
+  const std::vector<ScreenChange> expected = {{ScreenChange::Kind::kText, 1, 1, "a", 0},
+                                              {ScreenChange::Kind::kBell, 0, 0, "", 2},
+                                              {ScreenChange::Kind::kText, 1, 2, "b", 0}};
+  EXPECT_EQ(screen.changes(), expected);
   EXPECT_EQ(trimmed(screen.row(1)), "ab");
   EXPECT_EQ(screen.column(), 3);
 }
@@ -225,7 +229,8 @@ TEST(ScreenTest, RecordsChangesInOrderMerged) {
       {Kind::kText, 1, 1, "AB", 0}, {Kind::kText, 2, 1, "CD", 0}, {Kind::kScroll, 0, 0, "", 1},
       {Kind::kText, 2, 1, "EF", 0}, {Kind::kBell, 0, 0, "", 2},   {Kind::kScroll, 0, 0, "", 2},
   };
-  EXPECT_EQ(screen.takeChanges(), expected);
+  EXPECT_EQ(screen.changes(), expected);
+  screen.clearChanges();
   EXPECT_TRUE(screen.changes().empty());
 }
 
@@ -235,7 +240,7 @@ TEST(ScreenTest, RecordedTextBreaksAtTheWrap) {
   screen.write("abcdef");
   const std::vector<ScreenChange> expected = {{Kind::kText, 1, 1, "abcd", 0},
                                               {Kind::kText, 2, 1, "ef", 0}};
-  EXPECT_EQ(screen.takeChanges(), expected);
+  EXPECT_EQ(screen.changes(), expected);
 }
 
 TEST(ScreenTest, ClearDropsEarlierChanges) {
@@ -248,7 +253,7 @@ TEST(ScreenTest, ClearDropsEarlierChanges) {
   const std::vector<ScreenChange> expected = {{Kind::kClear, 0, 0, "", 0},
                                               {Kind::kText, 1, 1, "C", 0},
                                               {Kind::kText, 3, 1, "F1        ", 0}};
-  EXPECT_EQ(screen.takeChanges(), expected);
+  EXPECT_EQ(screen.changes(), expected);
 }
 
 TEST(ScreenTest, NothingIsRecordedWithRecordingOff) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/display.h"
 #include "driver/program_end.h"
+#include "testing/dialogue.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
 #include "textio/text_file.h"
@@ -57,9 +57,9 @@ class EndSequenceFaultTest : public testing::Test {
 
   FakeHost host_;
   FakeConsole console_;
-  Display display_{console_};
+  Dialogue dialogue_{console_};
   TextFiles files_{host_};
-  ProgramEnd end_{display_, console_};
+  ProgramEnd end_{dialogue_.display, dialogue_.keyboard};
 };
 
 TEST_F(EndSequenceFaultTest, FailedCloseIsReportedAndTheOtherFilesAreClosedWhole) {
@@ -109,8 +109,8 @@ TEST_F(EndSequenceFaultTest, KeyPromptFollowsOnceAfterEveryReportOfTheEnd) {
   FakeConsole terminal;
   terminal.addInput("\x1b[5;1R");  // where the cursor stands, asked at start
   terminal.addInput("k");
-  Display display(terminal);
-  ProgramEnd end(display, terminal);
+  Dialogue dialogue(terminal);
+  ProgramEnd end(dialogue.display, dialogue.keyboard);
   end.addEndStep([this] { files_.closeAllTextFiles(); });
   host_.failOn(HostCall::kWrite, 1, ENOSPC, pathOf(1));
   host_.failOn(HostCall::kWrite, 1, ENOSPC, pathOf(3));

@@ -1,15 +1,17 @@
 #include "driver/program.h"
 
 #include <array>
+#include <memory>
 #include <new>
 
 #include "blocklist/list_modes.h"
 #include "config/configuration.h"
 #include "config/setup_dialogue.h"
+#include "console/display.h"
+#include "console/keyboard.h"
 #include "driver/command_tail.h"
 #include "driver/program_end.h"
 #include "runtime/services.h"
-#include "console/display.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -38,11 +40,13 @@ constexpr std::array<ModeRow, 3> kModeTable{{
 }  // namespace
 
 int runProgram(const std::vector<std::string>& arguments, Host& host, Console& console) {
-  Display display(console);
+  const std::unique_ptr<Display> display = makeDisplay(console);
+  display->start();
+  Keyboard keyboard(console);
   TextFiles files(host);
-  ProgramEnd end(display, console);
+  ProgramEnd end(*display, keyboard);
   end.addEndStep([&files] { files.closeAllTextFiles(); });
-  Services services{host, files, display};
+  Services services{host, files, *display, keyboard};
   Configuration configuration;
 
   try {

@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
-#include "platform/console.h"
 #include "console/display.h"
+#include "console/keyboard.h"
 
 namespace ravlin {
 namespace {
@@ -32,11 +33,8 @@ std::string reportLine(int number, ErrorPlace place) {
 
 }  // namespace
 
-std::string errorReport(int number, ErrorPlace place) {
-  return "\r\n" + reportLine(number, place) + "\r\n";
-}
-
-ProgramEnd::ProgramEnd(Display& display, Console& console) : display_(display), console_(console) {}
+ProgramEnd::ProgramEnd(Display& display, Keyboard& keyboard)
+    : display_(display), keyboard_(keyboard) {}
 
 void ProgramEnd::addEndStep(std::function<void()> step) { endSteps_.push_back(std::move(step)); }
 
@@ -59,7 +57,7 @@ int ProgramEnd::endProgram() {
 }
 
 int ProgramEnd::endOnBreak() {
-  console_.discardTypeAhead();
+  keyboard_.discardTypeAhead();
   display_.writeDirect("*Break*");
   currentError_ = exit_status::kBreak;
   return runEndSequence();
@@ -79,10 +77,8 @@ int ProgramEnd::runEndSequence() {
     }
   }
   ended_ = true;
-  if (currentError_ && console_.inputIsTerminal() && console_.outputIsTerminal()) keyPrompt();
-  display_.flush();
+  if (currentError_ && keyboard_.fromTerminal() && display_.onTerminal()) keyPrompt();
   display_.restoreTerminal();
-  console_.flush();
   return currentError_.value_or(exit_status::kNormal);
 }
 
@@ -91,11 +87,8 @@ void ProgramEnd::keyPrompt() {
   display_.writeDirect("Hit any key to return to system");
   display_.flush();
   std::this_thread::sleep_for(kKeyPromptPause);
-  console_.discardTypeAhead();
-  console_.enterRawMode();
-  console_.readByte(-1);
-  console_.discardTypeAhead();  // the rest of a key that sends a sequence
-  console_.leaveRawMode();
+  keyboard_.discardTypeAhead();
+  keyboard_.waitForKey();
   display_.lineEnd();
 }
 

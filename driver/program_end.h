@@ -9,15 +9,14 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "runtime/run_time_error.h"
 
 namespace ravlin {
 
-class Console;
 class Display;
+class Keyboard;
 
 /// Exit statuses besides an error's own number.
 namespace exit_status {
@@ -25,12 +24,9 @@ inline constexpr int kNormal = 0;
 inline constexpr int kBreak = 130;
 }  // namespace exit_status
 
-/// The error report of `number` at `place`, line ends included.
-std::string errorReport(int number, ErrorPlace place);
-
 class ProgramEnd {
  public:
-  ProgramEnd(Display& display, Console& console);
+  ProgramEnd(Display& display, Keyboard& keyboard);
 
   /// Puts a step on the end sequence; steps run in the order they were put there. A step
   /// that raises a run-time error has it reported, and the sequence begins again.
@@ -49,7 +45,7 @@ class ProgramEnd {
   void keyPrompt();
 
   Display& display_;
-  Console& console_;
+  Keyboard& keyboard_;
   std::vector<std::function<void()>> endSteps_;
   std::optional<int> currentError_;  // an error number, or kBreak after a break
   bool ended_ = false;

@@ -2,11 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/fake_console.h"
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "console/display.h"
+#include "testing/dialogue.h"
+#include "testing/fake_console.h"
 
 namespace ravlin {
 namespace {
+
+// What fatalError writes on redirected output: nothing but the report.
+std::string reportOf(int number, ErrorPlace place) {
+  FakeConsole console;
+  console.setTerminal(false, false);
+  Dialogue dialogue(console);
+  ProgramEnd end(dialogue.display, dialogue.keyboard);
+  EXPECT_EQ(number, end.fatalError(number, place));
+  return console.output();
+}
 
 TEST(ErrorReportTest, IsOneLineOfItsOwnWithThePlaceInHexadecimal) {
   struct Case {
@@ -24,11 +40,11 @@ TEST(ErrorReportTest, IsOneLineOfItsOwnWithThePlaceInHexadecimal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    EXPECT_EQ(c.report, errorReport(c.number, c.place));
+    EXPECT_EQ(c.report, reportOf(c.number, c.place));
   }
 }
 
-TEST(ErrorReportTest, MessagesOfTheTable) {
+TEST(ErrorReportTest, NamesEachErrorByItsMessage) {
   const std::pair<int, const char*> rows[] = {
       {2, "Syntax error"}, {5, "Illegal function call"}, {6, "Overflow"}, {7, "Out of memory"},
       {9, "Subscript out of range"}, {13, "Type mismatch"}, {14, "Out of string space"},
@@ -37,9 +53,13 @@ TEST(ErrorReportTest, MessagesOfTheTable) {
       {64, "Bad file name"}, {67, "Too many files"}, {68, "Device unavailable"},
       {69, "Communication-buffer overflow"}, {70, "Permission denied"},
       {73, "Advanced feature unavailable"}, {74, "Rename across disks"}, {76, "Path not found"},
-      {0, "Unprintable error"}, {3, "Unprintable error"}, {256, "Unprintable error"},
+      {0, "Unprintable error"}, {3, "Unprintable error"}, {254, "Unprintable error"},
+      {256, "Unprintable error"},
   };
-  for (const auto& [number, message] : rows) EXPECT_EQ(message, errorMessage(number)) << number;
+  for (const auto& [number, message] : rows) {
+    EXPECT_EQ(std::string("\r\n") + message + " in module QUARVELT at address 1A2B:02D9\r\n",
+              reportOf(number, ErrorPlace{0x1A2B, 0x02D9}));
+  }
 }
 
 TEST(ErrorPlaceTest, OneCallSiteOnePlace) {
@@ -58,13 +78,13 @@ class ProgramEndTest : public testing::Test {
   void useConsole(bool input, bool output) {
     console_.setTerminal(input, output);
     if (output && input) console_.addInput("\x1b[3;1R");
-    display_ = std::make_unique<Display>(console_);
-    end_ = std::make_unique<ProgramEnd>(*display_, console_);
+    dialogue_ = std::make_unique<Dialogue>(console_);
+    end_ = std::make_unique<ProgramEnd>(dialogue_->display, dialogue_->keyboard);
     end_->addEndStep([this] { ++endStepRuns_; });
   }
 
   FakeConsole console_;
-  std::unique_ptr<Display> display_;
+  std::unique_ptr<Dialogue> dialogue_;
   std::unique_ptr<ProgramEnd> end_;
   int endStepRuns_ = 0;
 };

@@ -2,18 +2,20 @@
 #define RAVLIN_RUNTIME_SERVICES_H_
 
 // The services that the program's own logic works through: the host's files and names,
-// the text files under their numbers, and the console dialogue's screen.
+// the text files under their numbers, the console's screen and its keyboard.
 
 namespace ravlin {
 
-class Host;
-class TextFiles;
 class Display;
+class Host;
+class Keyboard;
+class TextFiles;
 
 struct Services {
   Host& host;
   TextFiles& files;
   Display& display;
+  Keyboard& keyboard;
 };
 
 }  // namespace ravlin

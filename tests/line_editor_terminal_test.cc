@@ -12,6 +12,7 @@
 #include "driver/program_end.h"
 #include "tests/terminal_harness.h"
 #include "console/display.h"
+#include "testing/dialogue.h"
 #include "console/keyboard_dialogue.h"
 
 namespace ravlin::testing_support {
@@ -31,8 +32,9 @@ TEST(LineEditorOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
   TerminalHarness harness(40, 10);
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
-    const std::string answer = askText(display, "Name");
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
+    const std::string answer = askText(display, dialogue.keyboard, "Name");
     display.printLine("[" + answer + "]");
     display.restoreTerminal();
     return 0;
@@ -65,8 +67,9 @@ TEST(LineEditorOnTerminalTest, WrongNumberIsAskedAgain) {
   TerminalHarness harness(40, 12);
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
-    display.printNumberLine(askNumber(display, "Count"));
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
+    display.printNumberLine(askNumber(display, dialogue.keyboard, "Count"));
     display.restoreTerminal();
     return 0;
   });
@@ -89,8 +92,9 @@ TEST(LineEditorOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
   harness.show("one\r\ntwo\r\nthree\r\n");
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
-    const std::string answer = askLine(display, "> ");
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
+    const std::string answer = askLine(display, dialogue.keyboard, "> ");
     display.printLine(std::to_string(answer.size()));
     display.restoreTerminal();
     return 0;
@@ -120,10 +124,11 @@ TEST(LineEditorOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
   TerminalHarness harness(40, 10);
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
-    ProgramEnd end(display, *console);
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
+    ProgramEnd end(display, dialogue.keyboard);
     try {
-      askText(display, "Name");
+      askText(display, dialogue.keyboard, "Name");
     } catch (const BreakRequest&) {
       return end.endOnBreak();
     }

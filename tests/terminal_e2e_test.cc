@@ -13,6 +13,7 @@
 #include "platform/posix_console.h"
 #include "tests/terminal_harness.h"
 #include "console/display.h"
+#include "testing/dialogue.h"
 #include "console/screen.h"
 
 namespace ravlin::testing_support {
@@ -74,7 +75,8 @@ TEST(DisplayOnTerminalTest, StartsWhereTheCursorStandsAndGivesTheTerminalBack) {
   harness.show("$ ravlin W\r\n");
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
     display.printLine("Adding A.ZIP");
     display.printText("B");
     display.restoreTerminal();
@@ -96,8 +98,9 @@ TEST(DisplayOnTerminalTest, OutputFromTheLastLineScrollsTheWindowOnly) {
   harness.show("one\r\ntwo\r\nthree\r\nfour\r\n");  // the cursor on the last line
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
-    display.screen().setLastLine("F1");
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
+    display.screen()->setLastLine("F1");
     display.printLine("five");
     display.printLine("six");
     return 0;
@@ -112,7 +115,8 @@ TEST(DisplayOnTerminalTest, TerminalThatDoesNotAnswerStartsAboveTheLastLine) {
   harness.show("$ x\r\n");
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
     display.printText("A");
     return 0;
   });
@@ -124,9 +128,10 @@ TEST(DisplayOnTerminalTest, TakesTheWindowSize) {
   TerminalHarness harness(100, 30);
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
-    display.printLine(std::to_string(display.screen().columns()) + "x" +
-                      std::to_string(display.screen().lines()));
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
+    display.printLine(std::to_string(display.screen()->columns()) + "x" +
+                      std::to_string(display.screen()->lines()));
     return 0;
   });
   EXPECT_EQ(harness.waitForExit(), 0);
@@ -136,7 +141,8 @@ TEST(DisplayOnTerminalTest, TakesTheWindowSize) {
 TEST(DisplayOnTerminalTest, GlyphsFollowTheLocale) {
   const auto body = [] {
     auto console = makePosixConsole();
-    Display display(*console);
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
     display.printLine("\x01\x82" "A");
     return 0;
   };
@@ -157,7 +163,8 @@ TEST(DisplayOnTerminalTest, TerminationGivesTheTerminalBack) {
     TerminalHarness harness(20, 5);
     harness.startFunction([] {
       auto console = makePosixConsole();
-      Display display(*console);
+      Dialogue dialogue(*console);
+      Display& display = dialogue.display;
       display.printLine("waiting");
       display.showCursor(Display::CursorShape::kUnderline);
       console->enterRawMode();
@@ -186,7 +193,8 @@ TEST(DisplayOnTerminalTest, CtrlCOutsideRawModeIsHeldAsABreakKey) {
   TerminalHarness harness(20, 5);
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
     display.printLine("ready");
     const int byte = console->readByte(-1);
     display.printLine(byte == 0x03 ? "break" : "other");
@@ -202,7 +210,8 @@ TEST(DisplayOnTerminalTest, RawModeReadsOneByteWithoutEcho) {
   TerminalHarness harness(20, 5);
   harness.startFunction([] {
     auto console = makePosixConsole();
-    Display display(*console);
+    Dialogue dialogue(*console);
+    Display& display = dialogue.display;
     console->enterRawMode();
     display.printLine("ready");
     const int byte = console->readByte(-1);

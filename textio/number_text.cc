@@ -43,7 +43,7 @@ std::size_t skipInsideBlanks(std::string_view text, std::size_t pos) {
 char charAt(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
 
 // &H hexadecimal, &O or bare & octal. Nothing is passed over inside this form.
-ParsedNumber parseRadix(std::string_view text, std::size_t pos, const CallSite& site) {
+ParsedNumber parseRadix(std::string_view text, std::size_t pos) {
   int radix = 8;
   const char marker = charAt(text, pos);
   if (marker == 'H' || marker == 'h') {
@@ -59,7 +59,7 @@ ParsedNumber parseRadix(std::string_view text, std::size_t pos, const CallSite& 
     if (digit < 0 || digit >= radix) break;
     bits = bits * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
     // A value wider than a long integer has no meaning; treat it as too large.
-    if (bits > 0xFFFFFFFFu) raiseError(error::kOverflow, site);
+    if (bits > 0xFFFFFFFFu) return {0.0f, pos, error::kOverflow};
     hasDigits = true;
   }
   const char suffix = charAt(text, pos);
@@ -73,20 +73,20 @@ ParsedNumber parseRadix(std::string_view text, std::size_t pos, const CallSite& 
       ++pos;
       break;
     case '%':
-      if (!hasDigits || whole < -32768 || whole > 32767) raiseError(error::kTypeMismatch, site);
+      if (!hasDigits || whole < -32768 || whole > 32767) return {0.0f, pos, error::kTypeMismatch};
       ++pos;
       break;
     case '&':
-      if (!hasDigits) raiseError(error::kTypeMismatch, site);
+      if (!hasDigits) return {0.0f, pos, error::kTypeMismatch};
       ++pos;
       break;
     default:
       break;
   }
-  return {static_cast<float>(whole), pos};
+  return {static_cast<float>(whole), pos, 0};
 }
 
-ParsedNumber parseDecimal(std::string_view text, std::size_t pos, const CallSite& site) {
+ParsedNumber parseDecimal(std::string_view text, std::size_t pos) {
   pos = skipInsideBlanks(text, pos);
   bool negative = false;
   if (charAt(text, pos) == '+' || charAt(text, pos) == '-') {
@@ -142,7 +142,7 @@ ParsedNumber parseDecimal(std::string_view text, std::size_t pos, const CallSite
     char buffer[kMaxMantissaDigits + 16];
     std::snprintf(buffer, sizeof buffer, "%.*se%d", count, digits, scale + exponent);
     magnitude = std::strtod(buffer, nullptr);
-    if (magnitude >= kSingleOverflow) raiseError(error::kOverflow, site);
+    if (magnitude >= kSingleOverflow) return {0.0f, pos, error::kOverflow};
   }
   const double signedValue = negative ? -magnitude : magnitude;
   // A zero keeps no sign: the board's numbers have no negative zero.
@@ -156,21 +156,21 @@ ParsedNumber parseDecimal(std::string_view text, std::size_t pos, const CallSite
     case '%':
       if (!hasDigits || hasPoint || hasExponent || signedValue < -32768.0 ||
           signedValue > 32767.0) {
-        raiseError(error::kTypeMismatch, site);
+        return {0.0f, pos, error::kTypeMismatch};
       }
       ++pos;
       break;
     case '&':
       if (!hasDigits || hasPoint || hasExponent || signedValue < -2147483648.0 ||
           signedValue > 2147483647.0) {
-        raiseError(error::kTypeMismatch, site);
+        return {0.0f, pos, error::kTypeMismatch};
       }
       ++pos;
       break;
     default:
       break;
   }
-  return {single, pos};
+  return {single, pos, 0};
 }
 
 }  // namespace
@@ -235,14 +235,23 @@ std::string formatNumber(float value) {
   return text;
 }
 
-ParsedNumber parseNumber(std::string_view text, const CallSite& site) {
+std::string printedForm(float value) { return formatNumber(value) + ' '; }
+
+ParsedNumber readNumber(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() && isLeadingBlank(text[pos])) ++pos;
   text = text.substr(0, std::min(text.size(), pos + kMaxExamined));
 
-  ParsedNumber number = charAt(text, pos) == '&' ? parseRadix(text, pos + 1, site)
-                                                 : parseDecimal(text, pos, site);
+  ParsedNumber number =
+      charAt(text, pos) == '&' ? parseRadix(text, pos + 1) : parseDecimal(text, pos);
+  if (number.refusal) return number;
   while (number.rest < text.size() && isLeadingBlank(text[number.rest])) ++number.rest;
+  return number;
+}
+
+ParsedNumber parseNumber(std::string_view text, const CallSite& site) {
+  const ParsedNumber number = readNumber(text);
+  if (number.refusal) raiseError(number.refusal, site);
   return number;
 }
 

@@ -23,16 +23,23 @@ namespace ravlin {
 /// notation: 2 to 13 characters. `value` is finite.
 std::string formatNumber(float value);
 
+/// The printed form, on the screen and in files: formatNumber's text and one blank.
+std::string printedForm(float value);
+
 struct ParsedNumber {
   float value = 0.0f;
   /// Where the rest of the text begins: behind the number, its type suffix and the
   /// blanks, TABs and LFs that follow.
   std::size_t rest = 0;
+  /// kOverflow for a value too large, kTypeMismatch for a suffix that does not fit, else 0.
+  int refusal = 0;
 };
 
-/// Reads a number (decimal, or &H / &O radix form) from the start of `text`.
-/// Raises 6 "Overflow" for a value too large, 13 "Type mismatch" for a suffix that does
-/// not fit. A text without a number gives 0.
+/// Reads a number (decimal, or &H / &O radix form) from the start of `text`; a text
+/// without a number gives 0. A refused number is told by `refusal`, not raised.
+ParsedNumber readNumber(std::string_view text);
+
+/// readNumber, raising the refusal with the place of `site`.
 ParsedNumber parseNumber(std::string_view text, const CallSite& site = CallSite::current());
 
 /// The nearest integer, halves to even; raises 6 "Overflow" outside -32768..32767.

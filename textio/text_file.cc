@@ -432,7 +432,7 @@ void TextFiles::writeLine(int number, std::string_view text, const CallSite& sit
 }
 
 void TextFiles::writeNumberLine(int number, float value, const CallSite& site) {
-  writeLine(number, formatNumber(value) + ' ', site);
+  writeLine(number, printedForm(value), site);
 }
 
 // --- Closing ---------------------------------------------------------------------------

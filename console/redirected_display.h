@@ -1,0 +1,48 @@
+#ifndef RAVLIN_CONSOLE_REDIRECTED_DISPLAY_H_
+#define RAVLIN_CONSOLE_REDIRECTED_DISPLAY_H_
+
+// The display when standard output is not a terminal: the dialogue's characters go out as
+// the bytes they are, every line end as CR LF, and only the output column is kept, for the
+// item fit rule over 80 columns. There is no screen to clear, no cursor and no bell: a full
+// build's million lines cost no screen cells and no scrolling.
+
+#include <string>
+#include <string_view>
+
+#include "console/display.h"
+
+namespace ravlin {
+
+class RedirectedDisplay final : public Display {
+ public:
+  static constexpr int kColumns = 80;
+
+  explicit RedirectedDisplay(Console& console) : console_(console) {}
+
+  void start() override {}
+  void clearScreen() override {}
+  bool onTerminal() const override { return false; }
+  Screen* screen() override { return nullptr; }
+  void showCursor(CursorShape) override {}
+  void hideCursor() override {}
+  void flush() override;
+  void restoreTerminal() override { flush(); }
+
+ private:
+  void fitItem(std::size_t length) override;
+  void write(std::string_view bytes) override;
+  void endLine() override;
+  void present() override;
+
+  void advanceColumn();
+  void countColumns(unsigned char byte);
+
+  Console& console_;
+  std::string out_;  // bytes for the console, handed over at the end of each operation
+  // The column of the output; past the last column after a full line.
+  int column_ = 1;
+};
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_CONSOLE_REDIRECTED_DISPLAY_H_

@@ -1,0 +1,64 @@
+#ifndef RAVLIN_CONSOLE_TERMINAL_DISPLAY_H_
+#define RAVLIN_CONSOLE_TERMINAL_DISPLAY_H_
+
+// The display on a terminal: the program keeps its own screen model (the window's size,
+// 80 x 25 when unknown; the text window every line but the last) and draws its changes
+// with ECMA-48 / xterm sequences, code page 437 glyphs as UTF-8 when the terminal shows
+// UTF-8. The screen is not cleared at start: start() asks the terminal where its cursor
+// stands, and output begins there. The cursor is hidden except while line entry waits.
+
+#include <string>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/screen.h"
+
+namespace ravlin {
+
+class TerminalDisplay final : public Display {
+ public:
+  explicit TerminalDisplay(Console& console);
+  /// Gives the terminal back.
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  /// Takes the window size and asks the terminal where its cursor stands.
+  void start() override;
+  void clearScreen() override;
+  bool onTerminal() const override { return true; }
+  Screen* screen() override { return &screen_; }
+  void showCursor(CursorShape shape) override;
+  void hideCursor() override;
+  void flush() override;
+  void restoreTerminal() override;
+
+ private:
+  void fitItem(std::size_t length) override;
+  void write(std::string_view bytes) override;
+  void endLine() override;
+  void present() override;
+
+  void setUp();
+  void moveTo(int line, int column);
+  void moveToCursor();
+  void draw(const ScreenChange& change);
+  void updateRestoreSequence();
+
+  Console& console_;
+  Screen screen_;
+  std::string out_;  // bytes for the console, handed over at the end of each operation
+
+  // What the terminal is known to show.
+  bool utf8_ = false;
+  bool setUp_ = false;
+  bool cursorVisible_ = false;
+  bool cursorShapeSet_ = false;
+  bool cursorKnown_ = false;  // false while the terminal's cursor may be in its own wrap
+  int terminalLine_ = 1;
+  int terminalColumn_ = 1;
+};
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_CONSOLE_TERMINAL_DISPLAY_H_

@@ -1,0 +1,31 @@
+#ifndef RAVLIN_TESTING_DIALOGUE_H_
+#define RAVLIN_TESTING_DIALOGUE_H_
+
+// For tests: the console side of the program over one console, made and started as the
+// program's entry makes them: the display and the keyboard.
+
+#include <memory>
+
+#include "console/display.h"
+#include "console/keyboard.h"
+
+namespace ravlin {
+
+inline std::unique_ptr<Display> startedDisplay(Console& console) {
+  std::unique_ptr<Display> display = makeDisplay(console);
+  display->start();
+  return display;
+}
+
+struct Dialogue {
+  explicit Dialogue(Console& console)
+      : owned(startedDisplay(console)), display(*owned), keyboard(console) {}
+
+  std::unique_ptr<Display> owned;
+  Display& display;
+  Keyboard keyboard;
+};
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_TESTING_DIALOGUE_H_
