@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
+#include "testing/text_lines.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -118,7 +119,7 @@ struct Board {
     files.openTextFile("WITNESS.OUT", kWitnessWriter, FileMode::kWriting);
     writeWitness();
     files.openTextFile("C:\\LM\\FILES\\ALL.TXT", kWitnessReader, FileMode::kReading);
-    files.readLine(kWitnessReader);
+    lineOf(files, kWitnessReader);
   }
 
   void writeWitness() {
@@ -200,7 +201,7 @@ void openListForWriting(Board& b) { openList(b, FileMode::kWriting); }
 void openTempForWriting(Board& b) { b.files.openTextFile("TEMP.BBS", 1, FileMode::kWriting); }
 void readList(Board& b) {
   openListForReading(b);
-  b.files.readLine(1);
+  lineOf(b.files, 1);
 }
 void closeTemp(Board& b) {
   writeTemp(b);
@@ -315,7 +316,7 @@ std::vector<FaultCase> faultCases() {
       {"reads and writes: no file open under the number", "writeNumberLine", [](Board& b) {
          b.files.writeNumberLine(7, 1.0f); }, 52},
       {"reads: the file is open for writing", "readLine", [](Board& b) {
-         b.files.readLine(kWitnessWriter); }, 62},
+         lineOf(b.files, kWitnessWriter); }, 62},
       {"atEnd: the file is open for writing", "atEnd", [](Board& b) {
          b.files.atEnd(kWitnessWriter); }, 54},
       {"writes: the file is open for reading", "writeLine", [](Board& b) {
@@ -325,7 +326,7 @@ std::vector<FaultCase> faultCases() {
       {"reads: the end before the item or line", "readNumberField of blanks",
        readFrom("   ", [](TextFiles& f) { f.readNumberField(2); }), 62, in},
       {"reads: the end before the item or line", "readLine behind an end mark",
-       readFrom("a\r\n\x1A" "b\r\n", [](TextFiles& f) { f.readLine(2); f.readLine(2); }), 62,
+       readFrom("a\r\n\x1A" "b\r\n", [](TextFiles& f) { lineOf(f, 2); lineOf(f, 2); }), 62,
        in},
       {"reads: the text reaches 32767 bytes", "unquoted field",
        readFrom(longest, [](TextFiles& f) { f.readField(2); }), 5, in},
@@ -335,7 +336,7 @@ std::vector<FaultCase> faultCases() {
        5, in},
       {"reads: the text reaches 32767 bytes", "line of LF bytes",
        readFrom(std::string(TextFiles::kLongestValue, '\n'),
-                [](TextFiles& f) { f.readLine(2); }),
+                [](TextFiles& f) { lineOf(f, 2); }),
        5, in},
       {"readNumberField: the text is refused by parseNumber", "overflow",
        readFrom(" 1E39 \r\n", [](TextFiles& f) { f.readNumberField(2); }), 6, in},
@@ -501,12 +502,12 @@ TEST(FaultInjectionTest, EveryFailureRaisesItsNumberLosesNothingAndTouchesNothin
     SCOPED_TRACE(std::string(c.row) + " / " + c.what);
     Board b;
     const auto before = b.snapshot();
-    const std::string lineBefore = b.files.readLine(kWitnessReader);
+    const std::string lineBefore = lineOf(b.files, kWitnessReader);
 
     EXPECT_EQ(c.error, errorOf([&] { c.provoke(b); }));
 
     // The file being read goes on where it stood.
-    EXPECT_EQ("FILE.ZIP  listed 02", b.files.readLine(kWitnessReader));
+    EXPECT_EQ("FILE.ZIP  listed 02", lineOf(b.files, kWitnessReader));
     EXPECT_EQ("FILE.ZIP  listed 01", lineBefore);
     if (c.check) c.check(b);
     // The end closes what is still open; that goes well, since nothing fails any more.

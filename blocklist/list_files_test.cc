@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
+#include "testing/text_lines.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -54,7 +55,7 @@ TEST_F(ListFilesTest, RelativePathTakesNamesRelativeToNewDirectory) {
   changeDirectory(host_, "WORK");
   EXPECT_EQ(currentDirectory(), "/lm/work");
   files_.openTextFile("WORK\\RAVLIN.BBS", 1, FileMode::kReading);
-  EXPECT_EQ(files_.readLine(1), "inner");
+  EXPECT_EQ(lineOf(files_, 1), "inner");
   files_.closeTextFile(1);
 }
 
@@ -251,7 +252,7 @@ TEST_F(RealListFilesTest, ChangesProcessCurrentDirectory) {
   changeDirectory(*host_, "WORK");
   EXPECT_EQ(std::filesystem::current_path(), root_ / "work");
   files_.openTextFile("ravlin.bbs", 1, FileMode::kReading);
-  EXPECT_EQ(files_.readLine(1), "list");
+  EXPECT_EQ(lineOf(files_, 1), "list");
   files_.closeTextFile(1);
   EXPECT_EQ(errorOf([&] { changeDirectory(*host_, "NODIR"); }), 76);
   EXPECT_EQ(std::filesystem::current_path(), root_ / "work");

@@ -20,6 +20,7 @@
 #include "fuzz/fuzz_check.h"
 #include "runtime/run_time_error.h"
 #include "testing/fake_host.h"
+#include "testing/text_lines.h"
 #include "textio/text_file.h"
 
 namespace {
@@ -28,6 +29,7 @@ using ravlin::FakeHost;
 using ravlin::FileMode;
 using ravlin::RunTimeError;
 using ravlin::TextFiles;
+using ravlin::lineOf;
 using ravlin::fuzz::require;
 
 enum class Read { kField, kLine, kNumber, kAtEnd };
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           require(files.readField(kNumber).size() < TextFiles::kLongestValue, "item length");
           break;
         case Read::kLine:
-          require(files.readLine(kNumber).size() < TextFiles::kLongestValue, "line length");
+          require(lineOf(files, kNumber).size() < TextFiles::kLongestValue, "line length");
           break;
         case Read::kNumber:
           require(std::isfinite(files.readNumberField(kNumber)), "number finite");
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       int raised = 0;
       try {
         if (read == Read::kField) files.readField(kNumber);
-        if (read == Read::kLine) files.readLine(kNumber);
+        if (read == Read::kLine) lineOf(files, kNumber);
         if (read == Read::kNumber) files.readNumberField(kNumber);
       } catch (const RunTimeError& failure) {
         raised = failure.number();

@@ -5,34 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "textio/host_errors.h"
+#include "platform/host.h"
 #include "textio/dos_names.h"
+#include "textio/host_errors.h"
 #include "textio/item_text.h"
 #include "textio/number_text.h"
+#include "textio/text_scan.h"
 
 namespace ravlin {
-namespace {
-
-constexpr int kEnd = -1;
-constexpr char kEndMark = 0x1A;
-constexpr char kCr = 0x0D;
-constexpr char kLf = 0x0A;
-
-// The block of a file being read, with what the scans need to know about its bytes.
-struct ReadBlock {
-  std::vector<char> bytes;
-  std::size_t count = 0;     // bytes the block holds
-  std::size_t position = 0;  // next byte to take
-  bool ended = false;        // the end or an end mark was met
-  // The first end mark in the block (count when there is none): nothing behind it is
-  // ever delivered, so it is looked for once per fetch.
-  std::size_t mark = 0;
-  // No NUL lies in [nulFrom, nul); nul is the first at or behind nulFrom, or count.
-  std::size_t nulFrom = 0;
-  std::size_t nul = 0;
-};
-
-}  // namespace
 
 struct TextFiles::TextFile {
   FileMode mode = FileMode::kReading;
@@ -131,177 +111,6 @@ TextFiles::TextFile& TextFiles::readerFor(int number, const CallSite& site) {
 
 // --- Reading ---------------------------------------------------------------------------
 
-namespace {
-
-// One byte of a file being read, or kEnd. An end mark is put back and ends the file, so
-// neither it nor any byte behind it is ever delivered.
-//
-// Besides the byte at a time, it offers the plain stretch: the unread bytes of the block
-// up to the first NUL or end mark, which the scans search and copy as a whole.
-class ByteReader {
- public:
-  ByteReader(Host& host, ReadBlock& block, HostHandle handle, const CallSite& site)
-      : host_(host), in_(block), handle_(handle), site_(site) {}
-
-  int take() {
-    if (in_.ended) return kEnd;
-    if (in_.position == in_.count && !fill()) return kEnd;
-    const char byte = in_.bytes[in_.position++];
-    if (byte == kEndMark) {
-      --in_.position;
-      in_.ended = true;
-      return kEnd;
-    }
-    return static_cast<unsigned char>(byte);
-  }
-
-  // Puts back the byte last taken; the block still holds it.
-  void putBack() { --in_.position; }
-
-  // The unread bytes that hold neither NUL nor an end mark, from the next byte on; empty
-  // when the next byte is one of them or the block is used up (take() then goes on).
-  std::string_view plain() {
-    if (in_.ended) return {};
-    if (in_.position < in_.nulFrom || in_.position > in_.nul) {
-      const char* from = in_.bytes.data() + in_.position;
-      const void* found = std::memchr(from, 0, in_.count - in_.position);
-      in_.nulFrom = in_.position;
-      in_.nul = found ? static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                 in_.bytes.data())
-                      : in_.count;
-    }
-    const std::size_t end = std::min(in_.nul, in_.mark);
-    return std::string_view(in_.bytes.data() + in_.position, end - in_.position);
-  }
-
-  // Consumes `n` bytes of the plain stretch.
-  void skip(std::size_t n) { in_.position += n; }
-
- private:
-  bool fill() {
-    std::size_t got = 0;
-    if (HostError e = host_.read(handle_, in_.bytes.data(), in_.bytes.size(), got)) {
-      raiseError(errorNumberFor(e, HostStep::kTransfer), site_);
-    }
-    in_.count = got;
-    in_.position = 0;
-    const void* mark = std::memchr(in_.bytes.data(), kEndMark, got);
-    in_.mark = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) -
-                                               in_.bytes.data())
-                    : got;
-    in_.nulFrom = 1;  // looked for when first asked
-    in_.nul = 0;
-    if (got == 0) in_.ended = true;
-    return got != 0;
-  }
-
-  Host& host_;
-  ReadBlock& in_;
-  HostHandle handle_;
-  const CallSite& site_;
-};
-
-// Appends a byte to a value being gathered; a value stays shorter than 32767 bytes.
-void gather(std::string& text, int byte, const CallSite& site) {
-  text.push_back(static_cast<char>(byte));
-  if (text.size() >= TextFiles::kLongestValue) raiseError(error::kIllegalFunctionCall, site);
-}
-
-// Gathers the first `n` bytes of the plain stretch at once, consuming them. When the value
-// reaches its longest length on the way, only the bytes up to that one are consumed, as
-// byte by byte, and 5 is raised.
-void gatherRun(std::string& text, ByteReader& in, std::string_view run, std::size_t n,
-               const CallSite& site) {
-  const std::size_t room = TextFiles::kLongestValue - text.size();
-  const std::size_t taken = std::min(n, room);
-  text.append(run.data(), taken);
-  in.skip(taken);
-  if (taken == room) raiseError(error::kIllegalFunctionCall, site);
-}
-
-enum class ItemKind { kString, kNumeric };
-
-// Bytes that end a run of an unquoted string item's text.
-bool endsItemRun(char c) { return c == ',' || c == kCr || c == kLf; }
-
-// The item scan: gathers one item's text and consumes its delimiter.
-std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
-  const bool numeric = kind == ItemKind::kNumeric;
-  int c;
-  do {
-    c = in.take();
-  } while (c == ' ');
-  if (c == kEnd) raiseError(error::kInputPastEndOfFile, site);
-
-  std::string text;
-  bool afterDelimiter = false;  // behind a closing quote or a blank delimiter
-  if (!numeric && c == '"') {
-    text.push_back('"');
-    for (;;) {
-      const std::string_view run = in.plain();
-      const std::size_t quote = run.find('"');
-      const std::size_t n = quote == std::string_view::npos ? run.size() : quote;
-      if (n > 0) gatherRun(text, in, run, n, site);
-      c = in.take();
-      if (c == kEnd || c == '"') break;
-      if (c != 0) gather(text, c, site);
-    }
-    if (c == kEnd) return text;
-    afterDelimiter = true;
-  } else {
-    bool afterLf = false;
-    in.putBack();
-    for (;;) {
-      if (!numeric) {
-        // The bytes that simply go into the text, taken a run at a time.
-        const std::string_view run = in.plain();
-        std::size_t n = 0;
-        while (n < run.size() && !endsItemRun(run[n])) ++n;
-        if (n > 0) {
-          afterLf = false;
-          gatherRun(text, in, run, n, site);
-        }
-      }
-      c = in.take();
-      if (c == kEnd || c == ',') return text;
-      if (numeric && c == ' ') {
-        afterDelimiter = true;
-        break;
-      }
-      if (c == kCr) {
-        if (!afterLf) break;
-        afterLf = false;  // a CR behind LF bytes is dropped and does not end the item
-        continue;
-      }
-      if (c == 0) continue;
-      if (c == kLf) {
-        afterLf = true;
-        if (numeric) gather(text, c, site);
-        continue;
-      }
-      afterLf = false;
-      gather(text, c, site);
-    }
-  }
-
-  if (afterDelimiter) {
-    do {
-      c = in.take();
-    } while (c == ' ');
-    if (c == kEnd || c == ',') return text;
-    if (c != kCr) {
-      in.putBack();
-      return text;
-    }
-  }
-  // Behind a CR: an LF is part of the line end.
-  c = in.take();
-  if (c != kEnd && c != kLf) in.putBack();
-  return text;
-}
-
-}  // namespace
-
 std::string TextFiles::readField(int number, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
@@ -322,70 +131,17 @@ float TextFiles::readNumberField(int number, const CallSite& site) {
   return parseNumber(scanItem(in, ItemKind::kNumeric, site), site).value;
 }
 
-std::string TextFiles::readLine(int number, const CallSite& site) {
-  std::string line;
-  readLine(number, line, site);
-  return line;
-}
-
 void TextFiles::readLine(int number, std::string& line, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
-  int c = in.take();
-  if (c == kEnd) raiseError(error::kInputPastEndOfFile, site);
-  in.putBack();
-  line.clear();
-  bool afterLf = false;
-  for (;;) {
-    // A run of the plain stretch up to the CR that ends the line; a CR directly behind
-    // an LF stays in the line.
-    const std::string_view run = in.plain();
-    std::size_t end = 0;
-    bool atLineEnd = false;
-    while (end < run.size()) {
-      const void* found = std::memchr(run.data() + end, kCr, run.size() - end);
-      if (!found) {
-        end = run.size();
-        break;
-      }
-      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                      run.data());
-      if (!(cr == 0 ? afterLf : run[cr - 1] == kLf)) {
-        end = cr;
-        atLineEnd = true;
-        break;
-      }
-      end = cr + 1;
-    }
-    if (end > 0) {
-      gatherRun(line, in, run, end, site);
-      afterLf = run[end - 1] == kLf;
-    }
-    if (!atLineEnd) {
-      // A NUL, the end mark, or the end of the block: one byte at a time.
-      c = in.take();
-      if (c == kEnd) return;
-      if (c == 0) continue;
-      if (c != kCr || afterLf) {
-        gather(line, c, site);
-        afterLf = c == kLf;
-        continue;
-      }
-    } else {
-      in.skip(1);
-    }
-    // The CR that ends the line; an LF behind it belongs to the line end.
-    c = in.take();
-    if (c != kEnd && c != kLf) in.putBack();
-    return;
-  }
+  scanLine(in, line, site);
 }
 
 bool TextFiles::atEnd(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kReading) raiseError(error::kBadFileMode, site);
   ByteReader in(host_, file.in, file.handle, site);
-  if (in.take() == kEnd) return true;
+  if (in.take() == kEndOfBytes) return true;
   in.putBack();
   return false;
 }

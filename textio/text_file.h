@@ -18,10 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
 #include "runtime/run_time_error.h"
 
 namespace ravlin {
+
+class Host;
 
 enum class FileMode { kReading, kWriting };
 
@@ -61,10 +62,8 @@ class TextFiles {
   std::string readField(int number, const CallSite& site = CallSite::current());
   /// One numeric item, converted by parseNumber.
   float readNumberField(int number, const CallSite& site = CallSite::current());
-  /// One line without its line end. Raises 62 at the end.
-  std::string readLine(int number, const CallSite& site = CallSite::current());
-  /// The same, into `line`, whose room is used again: a loop over a long file then
-  /// allocates nothing per line.
+  /// One line without its line end, into `line`, whose room is used again: a loop over a
+  /// long file then allocates nothing per line. Raises kInputPastEndOfFile at the end.
   void readLine(int number, std::string& line, const CallSite& site = CallSite::current());
   /// True when no byte remains before the end or an end mark; consumes nothing.
   bool atEnd(int number, const CallSite& site = CallSite::current());

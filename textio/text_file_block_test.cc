@@ -10,6 +10,7 @@
 
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
+#include "testing/text_lines.h"
 #include "textio/item_text.h"
 #include "textio/text_file.h"
 
@@ -32,7 +33,7 @@ Result resultOf(auto&& read) {
 Result readOnce(TextFiles& files, int number, Read read) {
   switch (read) {
     case Read::kField: return resultOf([&] { return Result(files.readField(number)); });
-    case Read::kLine: return resultOf([&] { return Result(files.readLine(number)); });
+    case Read::kLine: return resultOf([&] { return Result(lineOf(files, number)); });
     case Read::kAtEnd: return resultOf([&] { return Result(files.atEnd(number)); });
   }
   return 0;
@@ -145,7 +146,7 @@ TEST_F(TextFileReadBlockTest, OtherFilesAreFetchedInReadBlocks) {
   for (const std::string& line : fillerLines(kRead + 10)) bytes += line + "\r\n";
   host_.put("/lm/work/BIG", bytes);
   files_.openTextFile("BIG", 2, FileMode::kReading);
-  while (!files_.atEnd(2)) files_.readLine(2);
+  while (!files_.atEnd(2)) lineOf(files_, 2);
   // A full block, the last 10 bytes, and the read that meets the end.
   const std::string asked = "read /lm/work/BIG " + std::to_string(kRead);
   EXPECT_EQ((std::vector<std::string>{asked, asked, asked}), host_.logOf(HostCall::kRead));
@@ -163,16 +164,16 @@ TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItCome
   host_.put("/lm/work/LIST", old);
   files_.openTextFile("LIST", 1, FileMode::kWriting);
   files_.openTextFile("list", 2, FileMode::kReading);
-  EXPECT_EQ(oldLine(0), files_.readLine(2));
+  EXPECT_EQ(oldLine(0), lineOf(files_, 2));
   // Two blocks written out (the first cut the file), a third one waiting in the block; a
   // block holds a whole number of the new lines.
   const std::string line(1022, 'n');
   const std::size_t linesPerBlock = TextFiles::kBlockSize / (line.size() + 2);
   for (std::size_t i = 0; i < 3 * linesPerBlock; ++i) files_.writeLine(1, line);
-  for (std::size_t i = 1; i < wholeLines; ++i) EXPECT_EQ(oldLine(i), files_.readLine(2)) << i;
+  for (std::size_t i = 1; i < wholeLines; ++i) EXPECT_EQ(oldLine(i), lineOf(files_, 2)) << i;
   // The reader's next block is the second block written out.
-  EXPECT_EQ("old line" + line, files_.readLine(2));
-  for (std::size_t i = 1; i < linesPerBlock; ++i) EXPECT_EQ(line, files_.readLine(2)) << i;
+  EXPECT_EQ("old line" + line, lineOf(files_, 2));
+  for (std::size_t i = 1; i < linesPerBlock; ++i) EXPECT_EQ(line, lineOf(files_, 2)) << i;
   EXPECT_TRUE(files_.atEnd(2)) << "the third block is not written out yet";
   for (const std::string& read : host_.logOf(HostCall::kRead)) {
     EXPECT_EQ("read /lm/work/LIST " + std::to_string(TextFiles::kBlockSize), read);

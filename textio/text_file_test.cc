@@ -9,6 +9,7 @@
 
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
+#include "testing/text_lines.h"
 
 namespace ravlin {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
             got = files_.readField(2);
             break;
           case Read::kLine:
-            got = files_.readLine(2);
+            got = lineOf(files_, 2);
             break;
           case Read::kNumber:
             got = files_.readNumberField(2);
@@ -138,8 +139,8 @@ TEST_F(TextFileTest, ValuesReachingTheLongestLengthRaise5) {
   const std::size_t longest = TextFiles::kLongestValue - 1;
   put("LONG", std::string(longest, 'a') + "\r\n" + std::string(longest + 1, 'b') + "\r\n");
   files_.openTextFile("LONG", 2, FileMode::kReading);
-  EXPECT_EQ(longest, files_.readLine(2).size());
-  EXPECT_EQ(5, errorOf([&] { files_.readLine(2); }));
+  EXPECT_EQ(longest, lineOf(files_, 2).size());
+  EXPECT_EQ(5, errorOf([&] { lineOf(files_, 2); }));
   files_.closeTextFile(2);
   put("LONGITEM", "\"" + std::string(longest, 'q') + "\"");
   files_.openTextFile("LONGITEM", 2, FileMode::kReading);
@@ -194,7 +195,7 @@ TEST_F(TextFileTest, HandsBytesToTheHostABlockAtATime) {
   EXPECT_EQ("", text("BLOCKS")) << "a full block waits for the next byte";
   files_.writeLine(1, "c");
   EXPECT_EQ(line + "\r\n", text("BLOCKS"));
-  EXPECT_EQ(line, files_.readLine(2)) << "the reader sees what was written out";
+  EXPECT_EQ(line, lineOf(files_, 2)) << "the reader sees what was written out";
   EXPECT_TRUE(files_.atEnd(2));
   files_.closeTextFile(1);
   EXPECT_EQ(line + "\r\nc\r\n", text("BLOCKS"));
@@ -223,13 +224,13 @@ TEST_F(TextFileTest, RefusesWrongNumbersAndModes) {
        [&] { files_.openTextFile("../work/out", 3, FileMode::kWriting); }, 55},
       {"wildcard", [&] { files_.openTextFile("A*.BBS", 3, FileMode::kReading); }, 64},
       {"other drive", [&] { files_.openTextFile("D:X", 3, FileMode::kReading); }, 68},
-      {"read from a free number", [&] { files_.readLine(4); }, 52},
+      {"read from a free number", [&] { lineOf(files_, 4); }, 52},
       {"write to a free number", [&] { files_.writeLine(4, "x"); }, 52},
       {"atEnd of a free number", [&] { files_.atEnd(4); }, 52},
       {"atEnd of a file written", [&] { files_.atEnd(1); }, 54},
       {"writeLine to a file read", [&] { files_.writeLine(2, "x"); }, 54},
       {"writeNumberLine to a file read", [&] { files_.writeNumberLine(2, 1.0f); }, 54},
-      {"readLine of a file written", [&] { files_.readLine(1); }, 62},
+      {"readLine of a file written", [&] { lineOf(files_, 1); }, 62},
       {"readField of a file written", [&] { files_.readField(1); }, 62},
       {"readNumberField of a file written", [&] { files_.readNumberField(1); }, 62},
   };
@@ -297,7 +298,7 @@ TEST_F(TextFileTest, ReadOnlyFilesAndDirectoriesAreNotOpenedForWriting) {
   EXPECT_EQ(75, errorOf([&] { files_.openTextFile("SUB", 1, FileMode::kWriting); }));
   EXPECT_EQ("keep\r\n", text("LOCKED"));
   files_.openTextFile("LOCKED", 1, FileMode::kReading);
-  EXPECT_EQ("keep", files_.readLine(1));
+  EXPECT_EQ("keep", lineOf(files_, 1));
 }
 
 TEST_F(TextFileTest, ShortWriteOutClosesTheFileKeepingWhatWasTakenAndRaises61) {
@@ -312,7 +313,7 @@ TEST_F(TextFileTest, ShortWriteOutClosesTheFileKeepingWhatWasTakenAndRaises61) {
   EXPECT_EQ(TextFiles::kBlockSize + 188, text("OUT").size());
   EXPECT_EQ(0u, host_.openHandleCount()) << "the file was closed";
   files_.openTextFile("OUT", 1, FileMode::kReading);  // and its number is free
-  EXPECT_EQ(line, files_.readLine(1));
+  EXPECT_EQ(line, lineOf(files_, 1));
 }
 
 TEST_F(TextFileTest, TransferFailuresRaiseTheirErrors) {
@@ -332,7 +333,7 @@ TEST_F(TextFileTest, TransferFailuresRaiseTheirErrors) {
     const int error = errorOf([&] {
       if (f.mode == FileMode::kReading) {
         files_.openTextFile("IN", 2, FileMode::kReading);
-        files_.readLine(2);
+        lineOf(files_, 2);
       } else {
         files_.openTextFile("OUT", 2, FileMode::kWriting);
         files_.writeLine(2, "x");

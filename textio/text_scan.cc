@@ -1,0 +1,214 @@
+#include "textio/text_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host.h"
+#include "textio/host_errors.h"
+#include "textio/text_file.h"
+
+namespace ravlin {
+namespace {
+
+constexpr char kEndMark = 0x1A;
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
+
+// Appends a byte to a value being gathered; a value stays shorter than 32767 bytes.
+void gather(std::string& text, int byte, const CallSite& site) {
+  text.push_back(static_cast<char>(byte));
+  if (text.size() >= TextFiles::kLongestValue) raiseError(error::kIllegalFunctionCall, site);
+}
+
+// Gathers the first `n` of the ordinary bytes at once, consuming them. When the value
+// reaches its longest length on the way, only the bytes up to that one are consumed, as
+// byte by byte, and 5 is raised.
+void gatherRun(std::string& text, ByteReader& in, std::string_view run, std::size_t n,
+               const CallSite& site) {
+  const std::size_t room = TextFiles::kLongestValue - text.size();
+  const std::size_t taken = std::min(n, room);
+  text.append(run.data(), taken);
+  in.skip(taken);
+  if (taken == room) raiseError(error::kIllegalFunctionCall, site);
+}
+
+// Bytes that end a run of an unquoted string item's text.
+bool endsItemRun(char c) { return c == ',' || c == kCr || c == kLf; }
+
+}  // namespace
+
+ByteReader::ByteReader(Host& host, ReadBlock& block, HostHandle handle, const CallSite& site)
+    : host_(host), in_(block), handle_(handle), site_(site) {}
+
+int ByteReader::take() {
+  if (in_.ended) return kEndOfBytes;
+  if (in_.position == in_.count && !fill()) return kEndOfBytes;
+  const char byte = in_.bytes[in_.position++];
+  if (byte == kEndMark) {
+    --in_.position;
+    in_.ended = true;
+    return kEndOfBytes;
+  }
+  return static_cast<unsigned char>(byte);
+}
+
+std::string_view ByteReader::ordinaryBytes() {
+  if (in_.ended) return {};
+  if (in_.position < in_.nulFrom || in_.position > in_.nul) {
+    const char* from = in_.bytes.data() + in_.position;
+    const void* found = std::memchr(from, 0, in_.count - in_.position);
+    in_.nulFrom = in_.position;
+    in_.nul = found ? static_cast<std::size_t>(static_cast<const char*>(found) -
+                                               in_.bytes.data())
+                    : in_.count;
+  }
+  const std::size_t end = std::min(in_.nul, in_.mark);
+  return std::string_view(in_.bytes.data() + in_.position, end - in_.position);
+}
+
+bool ByteReader::fill() {
+  std::size_t got = 0;
+  if (HostError e = host_.read(handle_, in_.bytes.data(), in_.bytes.size(), got)) {
+    raiseError(errorNumberFor(e, HostStep::kTransfer), site_);
+  }
+  in_.count = got;
+  in_.position = 0;
+  const void* mark = std::memchr(in_.bytes.data(), kEndMark, got);
+  in_.mark = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) -
+                                             in_.bytes.data())
+                  : got;
+  in_.nulFrom = 1;  // looked for when first asked
+  in_.nul = 0;
+  if (got == 0) in_.ended = true;
+  return got != 0;
+}
+
+// The item scan: gathers one item's text and consumes its delimiter.
+std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
+  const bool numeric = kind == ItemKind::kNumeric;
+  int c;
+  do {
+    c = in.take();
+  } while (c == ' ');
+  if (c == kEndOfBytes) raiseError(error::kInputPastEndOfFile, site);
+
+  std::string text;
+  bool afterDelimiter = false;  // behind a closing quote or a blank delimiter
+  if (!numeric && c == '"') {
+    text.push_back('"');
+    for (;;) {
+      const std::string_view run = in.ordinaryBytes();
+      const std::size_t quote = run.find('"');
+      const std::size_t n = quote == std::string_view::npos ? run.size() : quote;
+      if (n > 0) gatherRun(text, in, run, n, site);
+      c = in.take();
+      if (c == kEndOfBytes || c == '"') break;
+      if (c != 0) gather(text, c, site);
+    }
+    if (c == kEndOfBytes) return text;
+    afterDelimiter = true;
+  } else {
+    bool afterLf = false;
+    in.putBack();
+    for (;;) {
+      if (!numeric) {
+        // The bytes that simply go into the text, taken a run at a time.
+        const std::string_view run = in.ordinaryBytes();
+        std::size_t n = 0;
+        while (n < run.size() && !endsItemRun(run[n])) ++n;
+        if (n > 0) {
+          afterLf = false;
+          gatherRun(text, in, run, n, site);
+        }
+      }
+      c = in.take();
+      if (c == kEndOfBytes || c == ',') return text;
+      if (numeric && c == ' ') {
+        afterDelimiter = true;
+        break;
+      }
+      if (c == kCr) {
+        if (!afterLf) break;
+        afterLf = false;  // a CR behind LF bytes is dropped and does not end the item
+        continue;
+      }
+      if (c == 0) continue;
+      if (c == kLf) {
+        afterLf = true;
+        if (numeric) gather(text, c, site);
+        continue;
+      }
+      afterLf = false;
+      gather(text, c, site);
+    }
+  }
+
+  if (afterDelimiter) {
+    do {
+      c = in.take();
+    } while (c == ' ');
+    if (c == kEndOfBytes || c == ',') return text;
+    if (c != kCr) {
+      in.putBack();
+      return text;
+    }
+  }
+  // Behind a CR: an LF is part of the line end.
+  c = in.take();
+  if (c != kEndOfBytes && c != kLf) in.putBack();
+  return text;
+}
+
+
+void scanLine(ByteReader& in, std::string& line, const CallSite& site) {
+  int c = in.take();
+  if (c == kEndOfBytes) raiseError(error::kInputPastEndOfFile, site);
+  in.putBack();
+  line.clear();
+  bool afterLf = false;
+  for (;;) {
+    // A run of ordinary bytes up to the CR that ends the line; a CR directly behind
+    // an LF stays in the line.
+    const std::string_view run = in.ordinaryBytes();
+    std::size_t end = 0;
+    bool atLineEnd = false;
+    while (end < run.size()) {
+      const void* found = std::memchr(run.data() + end, kCr, run.size() - end);
+      if (!found) {
+        end = run.size();
+        break;
+      }
+      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) -
+                                                      run.data());
+      if (!(cr == 0 ? afterLf : run[cr - 1] == kLf)) {
+        end = cr;
+        atLineEnd = true;
+        break;
+      }
+      end = cr + 1;
+    }
+    if (end > 0) {
+      gatherRun(line, in, run, end, site);
+      afterLf = run[end - 1] == kLf;
+    }
+    if (!atLineEnd) {
+      // A NUL, the end mark, or the end of the block: one byte at a time.
+      c = in.take();
+      if (c == kEndOfBytes) return;
+      if (c == 0) continue;
+      if (c != kCr || afterLf) {
+        gather(line, c, site);
+        afterLf = c == kLf;
+        continue;
+      }
+    } else {
+      in.skip(1);
+    }
+    // The CR that ends the line; an LF behind it belongs to the line end.
+    c = in.take();
+    if (c != kEndOfBytes && c != kLf) in.putBack();
+    return;
+  }
+}
+
+}  // namespace ravlin

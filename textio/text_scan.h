@@ -1,0 +1,76 @@
+#ifndef RAVLIN_TEXTIO_TEXT_SCAN_H_
+#define RAVLIN_TEXTIO_TEXT_SCAN_H_
+
+// The scanner of a file that is read: its block of bytes from the host, the bytes taken one
+// at a time up to the end or an end mark (1Ah), and the item scan and the line scan of the
+// text file rules over them. The scans take ordinary bytes (neither NUL nor the end mark) a
+// run at a time, located once per block.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+
+namespace ravlin {
+
+class Host;
+using HostHandle = int;
+
+/// What ByteReader::take gives at the end of the file or at an end mark.
+inline constexpr int kEndOfBytes = -1;
+
+/// The block of a file being read, with what the scans need to know about its bytes.
+struct ReadBlock {
+  std::vector<char> bytes;
+  std::size_t count = 0;     // bytes the block holds
+  std::size_t position = 0;  // next byte to take
+  bool ended = false;        // the end or an end mark was met
+  // The first end mark in the block (count when there is none): nothing behind it is
+  // ever delivered, so it is looked for once per fetch.
+  std::size_t mark = 0;
+  // No NUL lies in [nulFrom, nul); nul is the first at or behind nulFrom, or count.
+  std::size_t nulFrom = 0;
+  std::size_t nul = 0;
+};
+
+/// The bytes of a file being read, fetched into its block as the scans need them. A
+/// failed fetch raises its run-time error with the place of `site`.
+class ByteReader {
+ public:
+  ByteReader(Host& host, ReadBlock& block, HostHandle handle, const CallSite& site);
+
+  /// The next byte (0 to 255), or kEndOfBytes. An end mark is put back and ends the file,
+  /// so neither it nor any byte behind it is ever delivered.
+  int take();
+  /// Puts back the byte last taken; the block still holds it.
+  void putBack() { --in_.position; }
+  /// The unread bytes that hold neither NUL nor an end mark, from the next byte on; empty
+  /// when the next byte is one of them or the block is used up (take() then goes on).
+  std::string_view ordinaryBytes();
+  /// Consumes `n` of the ordinary bytes.
+  void skip(std::size_t n) { in_.position += n; }
+
+ private:
+  bool fill();
+
+  Host& host_;
+  ReadBlock& in_;
+  HostHandle handle_;
+  const CallSite& site_;
+};
+
+enum class ItemKind { kString, kNumeric };
+
+/// The item scan: gathers one item's text and consumes its delimiter. Raises
+/// kInputPastEndOfFile when the end comes before the item, kIllegalFunctionCall when the
+/// text reaches TextFiles::kLongestValue bytes.
+std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site);
+
+/// One line into `line`, without its line end. Raises as scanItem does.
+void scanLine(ByteReader& in, std::string& line, const CallSite& site);
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_TEXTIO_TEXT_SCAN_H_
