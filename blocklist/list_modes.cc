@@ -74,6 +74,8 @@ void updateList(Services& services, const Configuration& configuration) {
     }
   }
 
+  // The first pass reads the old list only as far as it needs; the copy reads it anew.
+  files.closeTextFile(kOldList);
   files.openTextFile(listPath, kOldList, FileMode::kReading);
   askLine(display, services.keyboard, "");
   while (!files.atEnd(kOldList)) {

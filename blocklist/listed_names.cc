@@ -1,5 +1,7 @@
 #include "blocklist/listed_names.h"
 
+#include <utility>
+
 #include "blocklist/entry_lines.h"
 #include "textio/text_file.h"
 
@@ -10,7 +12,7 @@ namespace {
 // ends at a comma, NUL and LF bytes (and a CR behind an LF) are dropped, and trailing
 // blanks removed. For an ordinary name that is the name itself without its trailing
 // blanks; a name holding one of those bytes is spelled out anew in `spelled`.
-std::string_view readBackKey(std::string_view name, std::string& spelled) {
+std::string_view nameAsReadBack(std::string_view name, std::string& spelled) {
   if (name.find_first_of(std::string_view(",\0\n\r", 4)) != std::string_view::npos) {
     spelled.clear();
     for (char c : name) {
@@ -29,25 +31,22 @@ std::string_view readBackKey(std::string_view name, std::string& spelled) {
 ListedNames::ListedNames(TextFiles& files, std::string listPath, int number)
     : files_(files), listPath_(std::move(listPath)), number_(number) {}
 
-// The one place outside the entry that holds a run-time error: a scan of the old list
-// would have met the failure only for a name not found before it, so it is kept and
-// raised when such a name is asked for.
-void ListedNames::readOldList() {
-  read_ = true;
-  try {
-    files_.openTextFile(listPath_, number_, FileMode::kReading);
-    while (!files_.atEnd(number_)) names_.insert(files_.readField(number_));
-  } catch (const RunTimeError& failure) {
-    failure_ = failure;
-  }
-  files_.closeTextFile(number_);
-}
-
 bool ListedNames::isListed(std::string_view entryLine) {
-  if (!read_) readOldList();
   std::string spelled;
-  if (names_.contains(readBackKey(entryName(entryLine), spelled))) return true;
-  if (failure_) throw *failure_;
+  const std::string_view key = nameAsReadBack(entryName(entryLine), spelled);
+  if (names_.contains(key)) return true;
+  if (readToEnd_) return false;
+  if (!opened_) {
+    files_.openTextFile(listPath_, number_, FileMode::kReading);
+    opened_ = true;
+  }
+  while (!files_.atEnd(number_)) {
+    const std::string item = files_.readField(number_);
+    if (item.size() <= kEntryNameLength) names_.insert(item);
+    if (item == key) return true;
+  }
+  readToEnd_ = true;
+  files_.closeTextFile(number_);
   return false;
 }
 

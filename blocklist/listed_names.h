@@ -1,19 +1,17 @@
 #ifndef RAVLIN_BLOCKLIST_LISTED_NAMES_H_
 #define RAVLIN_BLOCKLIST_LISTED_NAMES_H_
 
-// The update's already-listed test. The old list is read once, at the first question, item
-// by item from its start, and its items kept in a NameSet. An allfiles entry is listed
-// when its entry name without trailing blanks (what the entry's own line in the list reads
-// back as) is among the items read before the first failure. When it is not and the read
-// ended in a failure, that failure is raised at this question: the answers and errors are
-// those of a fresh scan of the old list for every entry, in time linear in both lists.
+// The update's already-listed test. An allfiles entry is listed when its entry name
+// without trailing blanks (what the entry's own line in the list reads back as) is an item
+// of the old list. The old list is read once, item by item from its start, only as far as
+// the questions need: a question whose name was met already is answered at once, any other
+// reads on from where the last one stopped. So every answer, and every error of reading,
+// is that of a fresh scan of the old list for the entry, in time linear in both lists.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "blocklist/name_set.h"
-#include "runtime/run_time_error.h"
 
 namespace ravlin {
 
@@ -21,21 +19,22 @@ class TextFiles;
 
 class ListedNames {
  public:
-  /// The old list at `listPath`, read under file `number`.
+  /// The old list at `listPath`, read under file `number`, which is open from the first
+  /// question that needs to read until the list has been read to its end.
   ListedNames(TextFiles& files, std::string listPath, int number);
 
-  /// isListed for an allfiles entry line.
+  /// isListed for an allfiles entry line. Raises the errors of opening and reading the
+  /// old list (kFileNotFound when there is none) as a fresh scan would meet them.
   bool isListed(std::string_view entryLine);
 
  private:
-  void readOldList();
-
   TextFiles& files_;
   std::string listPath_;
   int number_;
-  bool read_ = false;
+  bool opened_ = false;
+  bool readToEnd_ = false;
+  // The items read so far that can be a key: no key is longer than an entry name.
   NameSet names_;
-  std::optional<RunTimeError> failure_;
 };
 
 }  // namespace ravlin

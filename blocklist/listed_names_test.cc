@@ -169,13 +169,15 @@ TEST(ListedNamesTest, AnswersAndFailsAsAFreshScanOfTheOldListForEveryEntry) {
       notFound += answer == 0;
       tooLong += answer == -5;
       pastEnd += answer == -62;
+      // An error ends the run: no question follows it.
+      if (answer < 0) break;
     }
   }
   // Every kind of answer came up often, so the comparison covered each of them.
-  EXPECT_GT(found, 2000);
-  EXPECT_GT(notFound, 2000);
-  EXPECT_GT(tooLong, 200);
-  EXPECT_GT(pastEnd, 200);
+  EXPECT_GT(found, 2000) << found;
+  EXPECT_GT(notFound, 2000) << notFound;
+  EXPECT_GT(tooLong, 150) << tooLong;
+  EXPECT_GT(pastEnd, 50) << pastEnd;
 }
 
 TEST(ListedNamesTest, MissingOldListIs53AtEveryEntry) {

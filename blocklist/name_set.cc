@@ -63,25 +63,6 @@ bool NameSet::contains(std::string_view name) const {
   return false;
 }
 
-// A pending name that the table or an earlier pending name already holds.
-bool NameSet::isPendingDuplicate(std::size_t index) const {
-  const std::uint64_t entry = pending_[index];
-  const std::string_view name = nameAt(entry);
-  if (table_[findSlot(name, hashBits(entry))] != kEmpty) return true;
-  for (std::size_t i = 0; i < index; ++i) {
-    if (hashBits(pending_[i]) == hashBits(entry) && nameAt(pending_[i]) == name) return true;
-  }
-  return false;
-}
-
-std::size_t NameSet::size() const {
-  std::size_t count = size_;
-  for (std::size_t i = 0; i < pendingCount_; ++i) {
-    if (!isPendingDuplicate(i)) ++count;
-  }
-  return count;
-}
-
 void NameSet::insert(std::string_view name) {
   // At most three quarters full, pending names counted: probes stay short, and the
   // table stays near eight bytes a name.

@@ -19,10 +19,9 @@ class NameSet {
  public:
   /// Adds `name` (shorter than 65536 bytes) unless the set holds it already. The name's
   /// slot in the table may be taken only some inserts later, when a batch of names is
-  /// placed at once; contains() and size() see it at once all the same.
+  /// placed at once; contains() sees it at once all the same.
   void insert(std::string_view name);
   bool contains(std::string_view name) const;
-  std::size_t size() const;
 
  private:
   // A slot: the hash bits above, the arena offset below; an empty slot is all ones.
@@ -34,7 +33,6 @@ class NameSet {
 
   std::string_view nameAt(std::uint64_t entry) const;
   std::size_t findSlot(std::string_view name, std::uint32_t hash) const;
-  bool isPendingDuplicate(std::size_t index) const;
   void placePending();
   void grow();
 

@@ -4,9 +4,10 @@
 // Run-time errors: the one way a failing service step reports a failure.
 //
 // A service step (a file, number, screen or name operation) that fails throws a
-// RunTimeError holding the error's number and the place it was called from. Only the
-// program's entry catches it (and the dialogue's answer check, for the conversion errors
-// it shows); the program's own logic never tests for an error.
+// RunTimeError holding the error's number and the place it was called from. The program's
+// entry catches it and ends the run through the end sequence; the program's own logic never
+// tests for an error. Steps that must look at a value without ending the run (the answers
+// of the dialogue, a directory to change to) ask a check that returns what it found.
 
 #include <cstdint>
 #include <string_view>
@@ -61,7 +62,6 @@ inline constexpr int kOverflow = 6;
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kSubscriptOutOfRange = 9;
 inline constexpr int kTypeMismatch = 13;
-inline constexpr int kOutOfStringSpace = 14;
 inline constexpr int kBadFileNameOrNumber = 52;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kBadFileMode = 54;
@@ -77,7 +77,6 @@ inline constexpr int kPermissionDenied = 70;
 inline constexpr int kRenameAcrossDisks = 74;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
-inline constexpr int kUnprintableError = 255;
 }  // namespace error
 
 /// The message of an error number; a number without a row gives "Unprintable error".
