@@ -15,7 +15,7 @@ void replaceList(Host& host, const TextFiles& files, std::string_view tempName,
   if (!list.directoryExists) raiseError(error::kFileNotFound, site);
   HostFileStatus status;
   if (HostError e = host.status(list.hostPath, status)) {
-    raiseError(errorNumberFor(e, HostStep::kDelete), site);
+    raiseError(errorNumberFor(e, HostStep::kReplacedFile), site);
   }
   if (status.isDirectory) raiseError(error::kFileNotFound, site);
   if (files.isOpenUnder(list.canonical)) raiseError(error::kFileAlreadyOpen, site);

@@ -58,7 +58,7 @@ int renameError(HostError error, bool directoryMissing) {
 }  // namespace
 
 int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
-  if (step == HostStep::kDelete) return deletionError(error);
+  if (step == HostStep::kReplacedFile) return deletionError(error);
   if (step == HostStep::kRename) return renameError(error, directoryMissing);
   if (auto fault = deviceFault(error)) return *fault;
   switch (error) {

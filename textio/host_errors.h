@@ -9,17 +9,20 @@ namespace ravlin {
 
 /// The host step that failed; a few errno values mean different things in different steps.
 enum class HostStep {
-  kOpenForReading,   // ENOENT 53; other refusals 53
-  kOpenForWriting,   // other refusals 67
-  kCreate,           // creating a missing file: denied 75; other refusals 67
-  kTransfer,         // reading, writing out, closing: other failures 75
-  kDelete,           // deleting a file: denied 75; other failures 53
-  kRename,           // renaming: the reason table (53, 76, 58, 74; other failures 5)
+  kOpenForReading,  // a missing file, and other refusals: kFileNotFound
+  kOpenForWriting,  // other refusals: kTooManyFiles
+  kCreate,          // creating a missing file: denied kPathFileAccessError, else kTooManyFiles
+  kTransfer,        // reading, writing out, closing: other failures kPathFileAccessError
+  kReplacedFile,    // looking at the file that a replacement takes the place of, as
+                    // deleting it did: denied kPathFileAccessError, else kFileNotFound
+  kRename,          // renaming: kFileNotFound, kPathNotFound, kFileAlreadyExists,
+                    // kRenameAcrossDisks by the reason, other failures kIllegalFunctionCall
 };
 
 /// The error number for `error` (not 0) in `step`. `directoryMissing` tells an ENOENT
-/// that comes from a missing directory of the path (76) from a missing file. Faults of
-/// the device (EROFS, EBUSY 70, EIO 57, ENXIO 68) keep their numbers in every step.
+/// that comes from a missing directory of the path (kPathNotFound) from a missing file.
+/// Faults of the device keep their numbers in every step: EROFS and EBUSY
+/// kPermissionDenied, EIO kDeviceIoError, ENXIO kDeviceUnavailable.
 int errorNumberFor(HostError error, HostStep step, bool directoryMissing = false);
 
 }  // namespace ravlin

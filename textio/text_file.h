@@ -44,23 +44,29 @@ class TextFiles {
   TextFiles(const TextFiles&) = delete;
   TextFiles& operator=(const TextFiles&) = delete;
 
-  /// Raises 52, 64, 68 (the name), 52 (the number), 55 (number in use; for writing, the
-  /// file open under another number), 53, 76, 70, 75, 67 (the host's refusals).
+  /// Raises the refusals of the name (kBadFileNameOrNumber, kBadFileName,
+  /// kDeviceUnavailable), kBadFileNameOrNumber for a number outside 1 to 255,
+  /// kFileAlreadyOpen (the number is in use; for writing, the file is open under another
+  /// number), kPathFileAccessError for a read-only file opened for writing, and the host's
+  /// refusals (kFileNotFound, kPathNotFound, kPermissionDenied, kPathFileAccessError,
+  /// kTooManyFiles, ...).
   void openTextFile(std::string_view name, int number, FileMode mode,
                     const CallSite& site = CallSite::current());
   /// Writes out the rest of a file open for writing and closes it; a free number does
-  /// nothing. A failed write-out closes the file all the same, then raises 61.
+  /// nothing. A failed write-out closes the file all the same, then raises its error
+  /// (kDiskFull when the host took only part of the block).
   void closeTextFile(int number, const CallSite& site = CallSite::current());
   /// Writes out what the block holds and puts the file's bytes on the disk; the file stays
-  /// open. Raises 61 and the host's failures as a write-out does.
+  /// open. Raises as a write-out does; a failed sync closes the file.
   void syncTextFile(int number, const CallSite& site = CallSite::current());
   /// Closes every open file as closeTextFile does; stops at the first failure, which it
   /// raises with the failed file already closed and the others still open.
   void closeAllTextFiles(const CallSite& site = CallSite::current());
 
-  /// One string item, by the item scan and the item text rule. Raises 62 at the end.
+  /// One string item, by the item scan and the item text rule. Raises kInputPastEndOfFile
+  /// at the end, kIllegalFunctionCall for a value that reaches kLongestValue bytes.
   std::string readField(int number, const CallSite& site = CallSite::current());
-  /// One numeric item, converted by parseNumber.
+  /// One numeric item, converted by parseNumber, whose refusals it raises.
   float readNumberField(int number, const CallSite& site = CallSite::current());
   /// One line without its line end, into `line`, whose room is used again: a loop over a
   /// long file then allocates nothing per line. Raises kInputPastEndOfFile at the end.

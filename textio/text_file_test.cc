@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -259,10 +260,20 @@ TEST_F(TextFileTest, MapsTheHostsRefusalsAtOpen) {
       {"read: no handle left", HostCall::kOpenForReading, EMFILE, FileMode::kReading, 67},
       {"read: I/O error", HostCall::kOpenForReading, EIO, FileMode::kReading, 57},
       {"read: other", HostCall::kOpenForReading, EINVAL, FileMode::kReading, 53},
+      {"read: too many links", HostCall::kOpenForReading, ELOOP, FileMode::kReading, 53},
+      {"read: name too long", HostCall::kOpenForReading, ENAMETOOLONG, FileMode::kReading, 64},
+      {"read: not a directory on the way", HostCall::kOpenForReading, ENOTDIR,
+       FileMode::kReading, 76},
+      {"read: device gone", HostCall::kOpenForReading, ENXIO, FileMode::kReading, 68},
       {"write: access denied", HostCall::kOpenForWriting, EACCES, FileMode::kWriting, 75},
       {"write: read-only file system", HostCall::kOpenForWriting, EROFS, FileMode::kWriting, 70},
       {"write: no handle left", HostCall::kOpenForWriting, ENFILE, FileMode::kWriting, 67},
       {"write: other", HostCall::kOpenForWriting, EINVAL, FileMode::kWriting, 67},
+      {"write: too many links", HostCall::kOpenForWriting, ELOOP, FileMode::kWriting, 67},
+      {"write: no permission", HostCall::kOpenForWriting, EPERM, FileMode::kWriting, 75},
+      {"write: a directory", HostCall::kOpenForWriting, EISDIR, FileMode::kWriting, 75},
+      {"write: text busy", HostCall::kOpenForWriting, ETXTBSY, FileMode::kWriting, 70},
+      {"write: no such device", HostCall::kOpenForWriting, ENODEV, FileMode::kWriting, 68},
   };
   for (const HostFailure& f : failures) {
     SCOPED_TRACE(f.title);
@@ -283,6 +294,14 @@ TEST_F(TextFileTest, MissingFilesAndDirectories) {
   EXPECT_EQ(61, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
   host_.failOn(HostCall::kCreate, 1, EMFILE);
   EXPECT_EQ(67, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
+  // Creating fails with ENOENT only when a directory of the path is missing.
+  const std::pair<HostError, int> creates[] = {
+      {ENOENT, 76}, {EDQUOT, 61}, {EROFS, 70}, {ELOOP, 67}, {EIO, 57}};
+  for (const auto& [hostError, error] : creates) {
+    SCOPED_TRACE(hostError);
+    host_.failOn(HostCall::kCreate, 1, hostError);
+    EXPECT_EQ(error, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
+  }
   EXPECT_FALSE(host_.exists("/lm/work/NEW"));
 
   files_.openTextFile("new", 1, FileMode::kWriting);  // a created file keeps its case
@@ -321,6 +340,9 @@ TEST_F(TextFileTest, TransferFailuresRaiseTheirErrors) {
   const HostFailure failures[] = {
       {"read: I/O error", HostCall::kRead, EIO, FileMode::kReading, 57},
       {"read: other", HostCall::kRead, EINVAL, FileMode::kReading, 75},
+      {"read: bad handle", HostCall::kRead, EBADF, FileMode::kReading, 75},
+      {"read: no such file", HostCall::kRead, ENOENT, FileMode::kReading, 75},
+      {"read: busy", HostCall::kRead, EBUSY, FileMode::kReading, 70},
       {"write: I/O error", HostCall::kWrite, EIO, FileMode::kWriting, 57},
       {"write: read-only file system", HostCall::kWrite, EROFS, FileMode::kWriting, 70},
       {"write: disk full", HostCall::kWrite, ENOSPC, FileMode::kWriting, 61},
