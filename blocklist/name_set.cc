@@ -38,8 +38,8 @@ constexpr std::size_t kArenaLimit = 0xFFFFFFFFu;
 
 }  // namespace
 
-std::string_view NameSet::nameAt(std::uint64_t entry) const {
-  const std::size_t offset = static_cast<std::uint32_t>(entry);
+std::string_view NameSet::nameAt(std::uint64_t packed) const {
+  const std::size_t offset = static_cast<std::uint32_t>(packed);
   const auto* bytes = reinterpret_cast<const unsigned char*>(arena_.data() + offset);
   const std::size_t length = bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8);
   return std::string_view(arena_.data() + offset + 2, length);
@@ -48,8 +48,8 @@ std::string_view NameSet::nameAt(std::uint64_t entry) const {
 std::size_t NameSet::findSlot(std::string_view name, std::uint32_t hash) const {
   const std::size_t mask = table_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t entry = table_[slot];
-    if (entry == kEmpty || (hashBits(entry) == hash && nameAt(entry) == name)) return slot;
+    const std::uint64_t packed = table_[slot];
+    if (packed == kEmpty || (hashBits(packed) == hash && nameAt(packed) == name)) return slot;
   }
 }
 
@@ -82,10 +82,10 @@ void NameSet::insert(std::string_view name) {
 // A pending name that is already in the set keeps its bytes in the arena, unreferenced.
 void NameSet::placePending() {
   for (std::size_t i = 0; i < pendingCount_; ++i) {
-    const std::uint64_t entry = pending_[i];
-    const std::size_t slot = findSlot(nameAt(entry), hashBits(entry));
+    const std::uint64_t packed = pending_[i];
+    const std::size_t slot = findSlot(nameAt(packed), hashBits(packed));
     if (table_[slot] != kEmpty) continue;
-    table_[slot] = entry;
+    table_[slot] = packed;
     ++size_;
   }
   pendingCount_ = 0;
@@ -97,11 +97,11 @@ void NameSet::grow() {
   std::vector<std::uint64_t> old = std::move(table_);
   table_.assign(old.empty() ? 1024 : old.size() * 2, kEmpty);
   const std::size_t mask = table_.size() - 1;
-  for (std::uint64_t entry : old) {
-    if (entry == kEmpty) continue;
-    std::size_t slot = hashBits(entry) & mask;
+  for (std::uint64_t packed : old) {
+    if (packed == kEmpty) continue;
+    std::size_t slot = hashBits(packed) & mask;
     while (table_[slot] != kEmpty) slot = (slot + 1) & mask;
-    table_[slot] = entry;
+    table_[slot] = packed;
   }
 }
 

@@ -31,7 +31,7 @@ class NameSet {
   // is built at the pace of its reading, not of one memory round trip per name.
   static constexpr std::size_t kBatch = 32;
 
-  std::string_view nameAt(std::uint64_t entry) const;
+  std::string_view nameAt(std::uint64_t packed) const;
   std::size_t findSlot(std::string_view name, std::uint32_t hash) const;
   void placePending();
   void grow();

@@ -8,7 +8,7 @@
 // characters go out as plain bytes, every line end CR LF (RedirectedDisplay). The error
 // report and the key prompt use writeDirect, which has no item fit rule.
 //
-// start() readies the output before anything is drawn. Line entry draws on screen()
+// start() readies the output before anything is drawn. The line editor draws on screen()
 // directly; its changes reach the terminal at the next showCursor, flush or print.
 
 #include <cstddef>
@@ -45,11 +45,11 @@ class Display {
 
   /// True when the output is a terminal that shows the screen model.
   virtual bool onTerminal() const = 0;
-  /// The screen model that the terminal shows and line entry draws on; none when standard
-  /// output is not a terminal, which shows an entry only once it is finished.
+  /// The screen model that the terminal shows and the line editor draws on; none when
+  /// standard output is not a terminal, which shows a typed line once it is finished.
   virtual Screen* screen() = 0;
-  /// Shows the cursor where the screen's cursor stands, in the shape of line entry's mode,
-  /// while a key is awaited; draws every change made through screen() first.
+  /// Shows the cursor where the screen's cursor stands, in the shape of the line editor's
+  /// mode, while a key is awaited; draws every change made through screen() first.
   virtual void showCursor(CursorShape shape) = 0;
   /// Hides the cursor again (it is hidden at all other times).
   virtual void hideCursor() = 0;

@@ -112,7 +112,7 @@ TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
     display->restoreTerminal();
   }
   EXPECT_EQ(console_.output(), "A\r\n");
-  EXPECT_EQ(console_.rawModeEntries(), 0);
+  EXPECT_EQ(console_.timesRawModeEntered(), 0);
   EXPECT_EQ(console_.inputLeft(), 6u) << "no cursor position read";
 }
 
@@ -172,7 +172,7 @@ TEST_F(DisplayTerminalTest, StartsWhereTheCursorStandsWithoutClearing) {
   display_->printLine("Adding A.ZIP");
   EXPECT_EQ(shown().rows(), rows({"$ ravlin W", "Adding A.ZIP"})) << terminal_->text();
   EXPECT_FALSE(terminal_->cursorVisible());
-  EXPECT_EQ(console_.rawModeEntries(), 1);
+  EXPECT_EQ(console_.timesRawModeEntered(), 1);
   EXPECT_FALSE(console_.inRawMode());
 }
 
@@ -216,7 +216,7 @@ TEST_F(DisplayTerminalTest, WithoutUtf8ShowsBytesAndHidesControls) {
   EXPECT_EQ(out.find('\x01'), std::string::npos) << ::testing::PrintToString(out);
 }
 
-TEST_F(DisplayTerminalTest, CursorShownOnlyWhileLineEntryWaits) {
+TEST_F(DisplayTerminalTest, CursorShownOnlyWhileTheLineEditorWaits) {
   start(10, 4);
   display_->printText("ab");
   EXPECT_FALSE(shown().cursorVisible());
@@ -231,7 +231,7 @@ TEST_F(DisplayTerminalTest, CursorShownOnlyWhileLineEntryWaits) {
   EXPECT_FALSE(shown().cursorVisible());
 }
 
-TEST_F(DisplayTerminalTest, DrawsWhatLineEntryPutOnTheScreen) {
+TEST_F(DisplayTerminalTest, DrawsWhatTheLineEditorPutOnTheScreen) {
   start(10, 4);
   Screen& screen = *display_->screen();
   screen.setCursor(2, 5);
@@ -313,7 +313,7 @@ TEST_F(DisplayTerminalTest, NoAnswerStartsAboveTheLastLine) {
   EXPECT_EQ(console_.output(), "\x1b[6n");
   EXPECT_EQ(display_->screen()->line(), 4);
   EXPECT_EQ(display_->screen()->column(), 1);
-  EXPECT_EQ(console_.rawModeEntries(), 1);
+  EXPECT_EQ(console_.timesRawModeEntered(), 1);
   EXPECT_FALSE(console_.inRawMode());
 }
 
@@ -329,7 +329,7 @@ TEST_F(DisplayTerminalTest, InputNotATerminalAsksNoQuestion) {
   console_.setTerminal(false, true);
   const std::unique_ptr<Display> display = startedDisplay(console_);
   EXPECT_EQ(console_.output(), "");
-  EXPECT_EQ(console_.rawModeEntries(), 0);
+  EXPECT_EQ(console_.timesRawModeEntered(), 0);
 }
 
 TEST_F(DisplayTerminalTest, LongRunsOfLinesStreamWithoutCursorMoves) {

@@ -1,13 +1,13 @@
 #ifndef RAVLIN_CONSOLE_KEY_DECODER_H_
 #define RAVLIN_CONSOLE_KEY_DECODER_H_
 
-// Keys of line entry, as they come from standard input.
+// Keys of line editing, as they come from standard input.
 //
 // On a terminal in raw mode the editing keys arrive as the usual xterm / VT220 control
 // sequences (CSI and SS3 forms, with or without a modifier parameter); KeyDecoder turns
 // them into keys. A lone Esc is told from the start of a sequence by a short wait: the
 // reader feeds a timed-out event when no byte followed within kEscapeWaitMs. Sequences
-// that name no key of line entry become kUnknown, which sounds the bell.
+// that name no key of line editing become kUnknown, which sounds the bell.
 //
 // Standard input that is not a terminal gives plain bytes; RedirectedKeys turns them into
 // keys, a line end being CR, LF or CR LF (counted once), so that both DOS and Linux answer
@@ -25,7 +25,7 @@
 namespace ravlin {
 
 enum class KeyCode : std::uint8_t {
-  kCharacter,  // an entry character: Key::byte
+  kCharacter,  // a character of the typed line: Key::byte
   kEnter,
   kBackspace,
   kDel,
@@ -42,7 +42,7 @@ enum class KeyCode : std::uint8_t {
   kPgUp,
   kPgDn,
   kIns,
-  kEsc,         // also 15h: clears the entry
+  kEsc,         // also 15h: clears the typed line
   kTab,
   kLineFeed,    // 0Ah typed on the keyboard: does nothing
   kLegend,      // Ctrl+T: the function-key legend on or off
@@ -64,7 +64,7 @@ struct Key {
 };
 
 /// The key that a byte typed as such stands for: a control byte gives its editing key
-/// (0Dh Enter, 08h Backspace, 1Bh and 15h Esc, ...), the entry's control characters (01h,
+/// (0Dh Enter, 08h Backspace, 1Bh and 15h Esc, ...), the typed line's control characters (01h,
 /// 04h, 0Fh, 10h, 11h, 13h, 16h to 1Ah) and every byte from 20h up give kCharacter, and
 /// the rest (00h, 07h, 0Ch, 1Eh, 1Fh) give kUnknown.
 Key keyOfByte(unsigned char byte);
@@ -99,11 +99,11 @@ class KeyDecoder {
 };
 
 /// Keys from standard input that is not a terminal: each byte is a key by keyOfByte, but
-/// CR and LF both end the entry, and an LF directly after a CR is swallowed, also when
-/// the CR ended the previous entry (the caller carries afterCarriageReturn() over).
+/// CR and LF both end the line, and an LF directly after a CR is swallowed, also when
+/// the CR ended the line before (the caller carries afterCarriageReturn() over).
 class RedirectedKeys {
  public:
-  /// `afterCarriageReturn`: the last byte read before (by an earlier entry) was a CR.
+  /// `afterCarriageReturn`: the last byte read before (by an earlier line) was a CR.
   explicit RedirectedKeys(bool afterCarriageReturn = false)
       : afterCarriageReturn_(afterCarriageReturn) {}
 

@@ -1,12 +1,12 @@
 #ifndef RAVLIN_CONSOLE_KEYBOARD_H_
 #define RAVLIN_CONSOLE_KEYBOARD_H_
 
-// The keyboard: the keys of line entry and of the key prompt, from standard input.
+// The keyboard: the keys of line editing and of the key prompt, from standard input.
 //
 // On a terminal the keys come in raw mode and are decoded from their xterm / VT220
 // sequences (console/key_decoder.h), a lone Esc told from a sequence by a short wait.
 // Standard input that is not a terminal gives its bytes as keys, a line end being CR, LF
-// or CR LF (counted once, also when the CR ended the entry before).
+// or CR LF (counted once, also when the CR ended the line typed before).
 //
 // An interrupt (SIGINT) that is held is the break key, as Ctrl-C typed in raw mode is.
 
@@ -24,7 +24,7 @@ class Keyboard {
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  /// Raw mode for the keys of one entry, or of the key prompt: bytes one at a time, no
+  /// Raw mode for the keys of one typed line, or of the key prompt: bytes one at a time, no
   /// echo, Ctrl-C a key. Nothing happens when standard input is not a terminal.
   class RawMode {
    public:

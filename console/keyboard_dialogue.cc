@@ -11,12 +11,12 @@ namespace ravlin {
 namespace {
 
 constexpr std::string_view kQuestionMark = "? ";
-// The screen that redirected output stands for, on which its entries are edited unseen.
+// The screen that redirected output stands for, on which its lines are edited unseen.
 constexpr int kUnseenColumns = 80;
 constexpr int kUnseenLines = 25;
 
-// One line entry at the cursor; gives the entry's text with the cursor behind it. On a
-// terminal the entry is drawn as it is edited; redirected output gets the text as finally
+// One typed line at the cursor; gives its text with the cursor behind it. On a terminal
+// the line is drawn as it is edited; redirected output gets the text as finally
 // entered, so the editing runs on a screen model that nothing shows.
 std::string enterLine(Display& display, Keyboard& keyboard, const CallSite& site) {
   Screen unseen(kUnseenColumns, kUnseenLines);
@@ -47,7 +47,7 @@ std::string enterLine(Display& display, Keyboard& keyboard, const CallSite& site
 }
 
 // A question of askText and askNumber: the prompt and "? " by the character rule, the
-// entry, the line end.
+// typed line, the line end.
 std::string askQuestion(Display& display, Keyboard& keyboard, std::string_view prompt,
                         const CallSite& site) {
   display.writeDirect(prompt);

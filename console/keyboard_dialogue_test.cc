@@ -241,7 +241,7 @@ TEST_F(TerminalDialogueTest, EditsWithTerminalKeysInRawMode) {
   EXPECT_EQ(screen().line(), 4);
   EXPECT_EQ(screen().column(), 1);
   EXPECT_FALSE(console_.inRawMode());
-  EXPECT_EQ(console_.rawModeEntries(), console_.rawModeLeaves());
+  EXPECT_EQ(console_.timesRawModeEntered(), console_.timesRawModeLeft());
 }
 
 TEST_F(TerminalDialogueTest, LoneEscClearsEntryAfterWait) {
@@ -297,7 +297,7 @@ TEST(MixedDialogueTest, RedirectedInputIsDrawnOnTerminal) {
   EXPECT_EQ(askText(d.display, d.keyboard, "Q"), "ac");
   const Screen& screen = *d.display.screen();
   EXPECT_EQ(screen.row(screen.line() - 1).substr(0, 6), "Q? ac ");
-  EXPECT_EQ(console.rawModeEntries(), 0);
+  EXPECT_EQ(console.timesRawModeEntered(), 0);
 }
 
 // Keys from the terminal, output to a file: the file gets the entry as finally typed.

@@ -122,7 +122,7 @@ LineEditor::Step LineEditor::feed(const Key& key) {
       toggleLegend();
       break;
     case KeyCode::kFunction:
-    case KeyCode::kEndOfInput:  // the caller ends the entry
+    case KeyCode::kEndOfInput:  // the caller ends the line
       break;
     case KeyCode::kBreak:
       position_ = text_.size();
@@ -158,7 +158,7 @@ LineEditor::Step LineEditor::feed(const Key& key) {
 void LineEditor::finish() {
   const std::size_t end = text_.size();
   if (end > 0 && placeOf(end).column == 1) {
-    // An entry that ends in the last column leaves the cursor in pending wrap there, as
+    // A typed line that ends in the last column leaves the cursor in pending wrap there, as
     // the same characters written by the character rule would, so that the line end
     // which follows makes no empty line.
     makeRoomFor(end - 1);
@@ -228,7 +228,7 @@ void LineEditor::redrawFrom(std::size_t index, std::size_t oldLength) {
   std::string glyphs = text_.substr(std::min(index, length));
   glyphs.resize(extent - index, ' ');
 
-  // On a window too small for the whole entry its beginning has scrolled away.
+  // On a window too small for the whole line its beginning has scrolled away.
   std::size_t first = index;
   while (first < extent && placeOf(first).line < 1) ++first;
   if (first == extent) return;

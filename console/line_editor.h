@@ -1,17 +1,17 @@
 #ifndef RAVLIN_CONSOLE_LINE_EDITOR_H_
 #define RAVLIN_CONSOLE_LINE_EDITOR_H_
 
-// Line entry: the editor of one typed line, working on the screen line where the cursor
-// stands (not the system's buffered input). It is fed one key at a time: start() begins an
-// empty entry in overwrite mode, feed() acts on a key and redraws the entry on the screen
-// model from the changed place on, and finish() leaves the cursor behind the entry.
+// The line editor: the editor of one typed line, working on the screen line where the
+// cursor stands (not the system's buffered input). It is fed one key at a time: start()
+// begins an empty line in overwrite mode, feed() acts on a key and redraws the line on the
+// screen model from the changed place on, and finish() leaves the cursor behind the line.
 //
-// The entry holds up to 255 characters; a character that would make it longer is refused
+// The line holds up to 255 characters; a character that would make it longer is refused
 // with the bell. The editing keys are those of the DOS line editor (Home, End, Ctrl+End,
 // Esc, Ins, Tab, the arrows and Ctrl+arrows by words of 0-9 A-Z a-z, ...). Ctrl+T puts the
 // function-key legend on the screen's last line or takes it off again. Every character is
-// drawn as its glyph, control bytes included; an entry longer than the rest of the line
-// goes on over the next lines, scrolling the text window as output does.
+// drawn as its glyph, control bytes included; a typed line longer than the rest of the
+// screen line goes on over the next lines, scrolling the text window as output does.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,19 +28,19 @@ class LineEditor {
   static constexpr std::size_t kMaxLength = 255;
 
   enum class Mode : std::uint8_t { kOverwrite, kInsert };
-  /// What a key led to: the entry goes on (the bell sounded with it, or not), Enter ended
-  /// it, or the break key was read (the position is then at the end of the entry).
+  /// What a key led to: the line goes on (the bell sounded with it, or not), Enter ended
+  /// it, or the break key was read (the position is then at the end of the line).
   enum class Step : std::uint8_t { kGoOn, kBell, kEnded, kBreak };
 
   explicit LineEditor(Screen& screen);
 
-  /// A new, empty entry in overwrite mode at the cursor. A cursor in pending wrap is first
+  /// A new, empty line in overwrite mode at the cursor. A cursor in pending wrap is first
   /// taken to column 1 of the next line by a blank written there.
   void start();
   /// Acts on one key and draws the change.
   Step feed(const Key& key);
-  /// Puts the cursor behind the entry's last character (where the line end that follows
-  /// an entry starts from, and where "*Break*" goes).
+  /// Puts the cursor behind the line's last character (where the line end that follows
+  /// it starts from, and where "*Break*" goes).
   void finish();
 
   const std::string& text() const { return text_; }
@@ -70,8 +70,8 @@ class LineEditor {
   std::string text_;
   std::size_t position_ = 0;
   Mode mode_ = Mode::kOverwrite;
-  // The screen place of the entry's first character; the line goes up when the window
-  // scrolls under the entry, and may then lie above line 1.
+  // The screen place of the typed line's first character; it goes up when the window
+  // scrolls under the line, and may then lie above line 1.
   int startLine_ = 1;
   int startColumn_ = 1;
 };

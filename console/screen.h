@@ -10,7 +10,7 @@
 // The cursor stands one column past the last after a character went into the last column
 // (pending wrap) until the next character or line end. write() applies the character rule
 // to every byte (bell, TAB, line ends, cursor keys 0Bh and 1Ch to 1Fh, 0Ch clear);
-// writeGlyphs() shows every byte as its glyph, as line entry draws its entry.
+// writeGlyphs() shows every byte as its glyph, as the line editor draws a typed line.
 //
 // With recording on, the screen keeps an ordered list of its changes (texts, window
 // scrolls, clears, bells), merged where they follow each other, so that a renderer can
@@ -67,7 +67,7 @@ class Screen {
 
   /// Each byte by the character rule.
   void write(std::string_view bytes);
-  /// Each byte shown as its glyph, control bytes included (line entry's drawing).
+  /// Each byte shown as its glyph, control bytes included (the line editor's drawing).
   void writeGlyphs(std::string_view bytes);
   /// Column 1 of the next line; on the window's last line the window scrolls up instead.
   void lineEnd();

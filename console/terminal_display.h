@@ -5,7 +5,7 @@
 // 80 x 25 when unknown; the text window every line but the last) and draws its changes
 // with ECMA-48 / xterm sequences, code page 437 glyphs as UTF-8 when the terminal shows
 // UTF-8. The screen is not cleared at start: start() asks the terminal where its cursor
-// stands, and output begins there. The cursor is hidden except while line entry waits.
+// stands, and output begins there. The cursor is hidden except while the line editor waits for a key.
 
 #include <string>
 #include <string_view>

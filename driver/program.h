@@ -1,7 +1,7 @@
 #ifndef RAVLIN_DRIVER_PROGRAM_H_
 #define RAVLIN_DRIVER_PROGRAM_H_
 
-// The program's entry: takes the mode letter from the command tail, runs the matching row
+// runProgram, where the program starts: takes the mode letter from the command tail, runs the matching row
 // of the mode table, and ends the program. It catches the run-time error that ends a run
 // and hands it to the end sequence, whose own failing steps are the only other ones caught.
 

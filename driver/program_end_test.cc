@@ -105,7 +105,7 @@ TEST_F(ProgramEndTest, FatalErrorWithRedirectedOutputWritesTheReportAndNoPrompt)
     useConsole(input, output);
     EXPECT_EQ(53, end_->fatalError(53, ErrorPlace{0x1A2B, 0x02D9}));
     EXPECT_EQ("\r\nFile not found in module QUARVELT at address 1A2B:02D9\r\n", console_.output());
-    EXPECT_EQ(0, console_.rawModeEntries()) << "no key awaited";
+    EXPECT_EQ(0, console_.timesRawModeEntered()) << "no key awaited";
   }
 }
 
@@ -113,10 +113,10 @@ TEST_F(ProgramEndTest, FatalErrorOnTheConsoleAwaitsOneKeyTypedAfterThePrompt) {
   useConsole(true, true);
   console_.addTypeAhead("typed early");
   console_.addInput("k");
-  const int rawBefore = console_.rawModeEntries();
+  const int rawBefore = console_.timesRawModeEntered();
   EXPECT_EQ(62, end_->fatalError(62, ErrorPlace{1, 2}));
   EXPECT_EQ(0u, console_.inputLeft());
-  EXPECT_EQ(rawBefore + 1, console_.rawModeEntries()) << "the key is read in raw mode";
+  EXPECT_EQ(rawBefore + 1, console_.timesRawModeEntered()) << "the key is read in raw mode";
   EXPECT_FALSE(console_.inRawMode());
   EXPECT_GE(console_.discards(), 1);
   EXPECT_NE(std::string::npos, console_.output().find("Hit any key to return to system"));

@@ -2,7 +2,7 @@
 #define RAVLIN_PLATFORM_CONSOLE_H_
 
 // The console: standard input and output, which may each be a terminal or redirected.
-// The screen model and line entry (textio/) reach the terminal only through this seam.
+// The display and the keyboard (console/) reach the terminal only through this seam.
 //
 // PosixConsole is the real one; FakeConsole (testing/fake_console.h) takes scripted input
 // bytes and captures the output.

@@ -68,7 +68,7 @@ class Host {
   virtual HostError listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   /// Renames `from` to `to` in one atomic step that replaces an existing `to`.
   virtual HostError renameReplacing(const std::string& from, const std::string& to) = 0;
-  /// Puts the directory's entries (created, renamed, removed names) on the disk.
+  /// Puts the directory's names (created, renamed, removed) on the disk.
   virtual HostError syncDirectory(const std::string& path) = 0;
 
   virtual HostError changeDirectory(const std::string& path) = 0;

@@ -8,7 +8,7 @@
 // (saved once, at construction) and gives them back on leaving, at destruction, and when
 // a signal ends the program.
 //
-// Signals (installSignalHandling): SIGINT is held for the next line entry, like a typed
+// Signals (installSignalHandling): SIGINT is held for the next typed line, like a typed
 // Ctrl-C; SIGTERM and SIGHUP end the program at once with exit status 128 plus the
 // signal's number, after writing the terminal's restore bytes and giving back the input
 // terminal's modes.

@@ -4,8 +4,8 @@
 // Run-time errors: the one way a failing service step reports a failure.
 //
 // A service step (a file, number, screen or name operation) that fails throws a
-// RunTimeError holding the error's number and the place it was called from. The program's
-// entry catches it and ends the run through the end sequence; the program's own logic never
+// RunTimeError holding the error's number and the place it was called from. runProgram
+// catches it and ends the run through the end sequence; the program's own logic never
 // tests for an error. Steps that must look at a value without ending the run (the answers
 // of the dialogue, a directory to change to) ask a check that returns what it found.
 
@@ -94,8 +94,8 @@ class RunTimeError {
   ErrorPlace place_;
 };
 
-/// Thrown by line entry when the break key (Ctrl-C, Ctrl-Break) is read; the program's
-/// entry catches it and ends through endOnBreak.
+/// Thrown by the line editing of a question when the break key (Ctrl-C, Ctrl-Break) is
+/// read; runProgram catches it and ends through endOnBreak.
 struct BreakRequest {};
 
 /// Throws the run-time error `number` with the place of `site`.

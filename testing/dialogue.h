@@ -2,7 +2,7 @@
 #define RAVLIN_TESTING_DIALOGUE_H_
 
 // For tests: the console side of the program over one console, made and started as the
-// program's entry makes them: the display and the keyboard.
+// runProgram makes them: the display and the keyboard.
 
 #include <memory>
 

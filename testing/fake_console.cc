@@ -69,13 +69,13 @@ void FakeConsole::discardTypeAhead() {
 
 void FakeConsole::enterRawMode() {
   if (!inputIsTerminal_) return;
-  ++rawModeEntries_;
+  ++rawModeEntered_;
   rawMode_ = true;
 }
 
 void FakeConsole::leaveRawMode() {
   if (!inputIsTerminal_ || !rawMode_) return;
-  ++rawModeLeaves_;
+  ++rawModeLeft_;
   rawMode_ = false;
 }
 

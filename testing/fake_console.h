@@ -45,8 +45,8 @@ class FakeConsole final : public Console {
   std::size_t flushedLength() const { return flushed_; }
   void clearOutput();
   bool inRawMode() const { return rawMode_; }
-  int rawModeEntries() const { return rawModeEntries_; }
-  int rawModeLeaves() const { return rawModeLeaves_; }
+  int timesRawModeEntered() const { return rawModeEntered_; }
+  int timesRawModeLeft() const { return rawModeLeft_; }
   int discards() const { return discards_; }
   /// The time-out of the last readByte call.
   int lastTimeoutMs() const { return lastTimeoutMs_; }
@@ -84,8 +84,8 @@ class FakeConsole final : public Console {
   std::string output_;
   std::size_t flushed_ = 0;
   bool rawMode_ = false;
-  int rawModeEntries_ = 0;
-  int rawModeLeaves_ = 0;
+  int rawModeEntered_ = 0;
+  int rawModeLeft_ = 0;
   int discards_ = 0;
   int lastTimeoutMs_ = 0;
   std::string restoreSequence_;

@@ -278,9 +278,9 @@ HostError FakeHost::listDirectory(const std::string& path, std::vector<std::stri
   if (where.node == nullptr) return ENOENT;
   if (!where.node->isDirectory) return ENOTDIR;
   std::vector<std::pair<std::uint64_t, std::string>> found;
-  for (const auto& [entryPath, node] : nodes_) {
-    if (entryPath != "/" && parentOf(entryPath) == where.path) {
-      found.emplace_back(node.sequence, entryPath.substr(entryPath.rfind('/') + 1));
+  for (const auto& [childPath, node] : nodes_) {
+    if (childPath != "/" && parentOf(childPath) == where.path) {
+      found.emplace_back(node.sequence, childPath.substr(childPath.rfind('/') + 1));
     }
   }
   std::sort(found.begin(), found.end());
@@ -388,7 +388,7 @@ bool FakeHost::isDirectory(const std::string& path) const {
 
 void FakeHost::setReadOnly(const std::string& path, bool readOnly) {
   auto found = nodes_.find(normal(path));
-  if (found == nodes_.end()) throw std::logic_error("FakeHost: no entry " + path);
+  if (found == nodes_.end()) throw std::logic_error("FakeHost: nothing at " + path);
   found->second.ownerWritable = !readOnly;
 }
 

@@ -151,7 +151,7 @@ class FakeHost final : public Host {
     HostError error = 0;
   };
   /// A path looked up as Linux does: `error` is ENOENT or ENOTDIR when a directory on the
-  /// way is missing or a file; else `path` is the normal absolute path and `node` the entry
+  /// way is missing or a file; else `path` is the normal absolute path and `node` what is
   /// there (null when there is none).
   struct Walk {
     HostError error = 0;

@@ -204,7 +204,7 @@ namespace ravlin::testing_support {
 namespace {
 
 // A terminal window resized while ravlin writes or waits: the run goes on, nothing lost.
-TEST(ModesOnTerminalTest, ResizedWindowDuringOutputAndLineEntry) {
+TEST(ModesOnTerminalTest, ResizedWindowDuringOutputAndLineEditing) {
   Board board;
   board.put("GAVO.DAT", gavo());
   board.put("FILES/ALL.TXT", entries(60000));

@@ -58,7 +58,7 @@ std::string joinHostPath(const std::vector<std::string>& components, std::size_t
   return path;
 }
 
-// Looks `component` up inside `directory`: as written when it exists, else the first entry
+// Looks `component` up inside `directory`: as written when it exists, else the first name
 // in byte order that matches it without regard to case (then `component` takes that
 // spelling). Answers the status of what was found; ENOENT when there is nothing.
 HostError lookUp(Host& host, const std::string& directory, std::string& component,

@@ -6,7 +6,7 @@
 // process's current directory. The canonical name (drive, full path, upper case, with
 // "." and ".." worked out) tells whether two names are the same open file; the host path
 // is what the host is asked for: each component as written when it exists, else the
-// first entry (in byte order) that matches it without regard to case.
+// first name in the directory (in byte order) that matches it without regard to case.
 
 #include <string>
 #include <string_view>

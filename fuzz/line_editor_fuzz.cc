@@ -1,11 +1,11 @@
-// Fuzz target: line entry over arbitrary key sequences.
+// Fuzz target: the line editor over arbitrary key sequences.
 //
 // Input: the screen's columns (1 to 100) and lines (2 to 31) and the column where the
-// entry starts, then bytes as a terminal sends them, decoded into keys (the byte FEh stands
-// for a wait in which nothing came). Enter and the break key end an entry and the next one
-// begins on the next line. Properties: the entry never holds more than 255 characters; its
-// position lies within it; the cursor stays on the screen; and every character of the
-// entry that is still in the text window stands in its place on the screen.
+// typed line starts, then bytes as a terminal sends them, decoded into keys (the byte FEh
+// stands for a wait in which nothing came). Enter and the break key end a line and the next
+// one begins on the next screen line. Properties: the line never holds more than 255
+// characters; its position lies within it; the cursor stays on the screen; and every
+// character of the line that is still in the text window stands in its place on the screen.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,22 +27,22 @@ using ravlin::fuzz::require;
 
 constexpr std::uint8_t kWaitByte = 0xFE;
 
-// Where the entry began, and how far the window had scrolled then.
+// Where the typed line began, and how far the window had scrolled then.
 struct Origin {
   int line;
   int column;
   long scrolls;
 };
 
-void checkEntry(const LineEditor& entry, const Screen& screen, const Origin& origin) {
-  require(entry.text().size() <= LineEditor::kMaxLength, "at most 255 characters");
-  require(entry.position() <= entry.text().size(), "position within the entry");
+void checkLine(const LineEditor& editor, const Screen& screen, const Origin& origin) {
+  require(editor.text().size() <= LineEditor::kMaxLength, "at most 255 characters");
+  require(editor.position() <= editor.text().size(), "position within the line");
   require(screen.line() >= 1 && screen.line() <= screen.windowLastLine(), "cursor line");
   require(screen.column() >= 1 && screen.column() <= screen.columns() + 1, "cursor column");
   const long scrolled = screen.scrollCount() - origin.scrolls;
   long rowLine = 0;
   std::string row;
-  for (std::size_t i = 0; i < entry.text().size(); ++i) {
+  for (std::size_t i = 0; i < editor.text().size(); ++i) {
     const long cell = origin.column - 1 + static_cast<long>(i);
     const long line = origin.line - scrolled + cell / screen.columns();
     if (line < 1 || line > screen.windowLastLine()) continue;
@@ -51,7 +51,7 @@ void checkEntry(const LineEditor& entry, const Screen& screen, const Origin& ori
       row = screen.row(static_cast<int>(line));
     }
     const auto column = static_cast<std::size_t>(cell % screen.columns());
-    require(row[column] == entry.text()[i], "the entry's characters stand on the screen");
+    require(row[column] == editor.text()[i], "the line's characters stand on the screen");
   }
 }
 
@@ -61,21 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   Screen screen(1 + data[0] % 100, 2 + data[1] % 30);
   screen.setCursor(screen.windowLastLine() / 2 + 1, 1 + data[2] % (screen.columns() + 1));
-  LineEditor entry(screen);
+  LineEditor editor(screen);
   KeyDecoder decoder;
 
   std::optional<Origin> origin;
   const auto begin = [&] {
-    entry.start();
+    editor.start();
     origin = Origin{screen.line(), screen.column(), screen.scrollCount()};
   };
   begin();
   const auto feed = [&](const Key& key) {
-    const LineEditor::Step step = entry.feed(key);
-    checkEntry(entry, screen, *origin);
+    const LineEditor::Step step = editor.feed(key);
+    checkLine(editor, screen, *origin);
     if (step == LineEditor::Step::kEnded || step == LineEditor::Step::kBreak) {
-      entry.finish();
-      checkEntry(entry, screen, *origin);
+      editor.finish();
+      checkLine(editor, screen, *origin);
       screen.lineEnd();
       begin();
     }
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   decoder.timedOut();
   while (const std::optional<Key> key = decoder.nextKey()) feed(*key);
-  entry.finish();
-  checkEntry(entry, screen, *origin);
+  editor.finish();
+  checkLine(editor, screen, *origin);
   return 0;
 }
