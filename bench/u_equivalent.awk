@@ -2,36 +2,12 @@
 # GAVO.DAT, with the pause line on standard input, it writes the same new list and shows
 # the same lines on standard output, then puts the new list in place of RAVLIN.BBS.
 #
-#   printf '\r\n' | awk -f u_equivalent.awk
+#   printf '\r\n' | awk -f gavo.awk -f u_equivalent.awk
 #
 # The old list's names go into a hash once. An allfiles entry is new when its name
 # without trailing blanks is not among the old list's items, an item being a line of the
 # old list without its leading and trailing blanks (the lists hold no commas or quotes).
 # The same limits as w_equivalent.awk apply to the files' form.
-
-function hostPath(directory, name) {
-  gsub(/\\/, "/", directory)
-  return directory "/" name
-}
-
-function loadConfiguration(    line, n, i, count) {
-  n = 0
-  while ((getline line < "GAVO.DAT") > 0) config[++n] = line
-  close("GAVO.DAT")
-  for (i = 1; i <= 3; ++i) {
-    sub(/^[ \t]+/, "", config[i])
-    sub(/ +$/, "", config[i])
-  }
-  sub(/\\$/, "", config[1])
-  sub(/\\$/, "", config[2])
-  count = int(config[4] + 0.5)
-  patterns = ""
-  for (i = 1; i <= count; ++i) {
-    sub(/^[ \t]+/, "", config[4 + i])
-    sub(/ +$/, "", config[4 + i])
-    patterns = patterns "*." config[4 + i] "\r\n"
-  }
-}
 
 BEGIN {
   RS = "\r\n"

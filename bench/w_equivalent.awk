@@ -1,38 +1,13 @@
 # The full build (ravlin W) in awk, for the benchmark: run in the directory that holds
 # GAVO.DAT, it writes the same RAVLIN.BBS and shows the same lines on standard output.
 #
-#   awk -f w_equivalent.awk
+#   awk -f gavo.awk -f w_equivalent.awk
 #
 # It covers what a board's files hold in practice, not every corner ravlin takes care of:
 # the directories are taken as written (no case-insensitive lookup, no drive letters),
 # the lines end with CR LF and hold no NUL, lone CR or 1Ah byte, and the allfiles list's
 # first item is its whole first line or the part before a comma (a first item in quotes
 # is refused).
-
-function hostPath(directory, name) {
-  gsub(/\\/, "/", directory)
-  return directory "/" name
-}
-
-# The configuration: work directory, allfiles directory and name, the count, extensions.
-function loadConfiguration(    line, n, i, count) {
-  n = 0
-  while ((getline line < "GAVO.DAT") > 0) config[++n] = line
-  close("GAVO.DAT")
-  for (i = 1; i <= 3; ++i) {
-    sub(/^[ \t]+/, "", config[i])
-    sub(/ +$/, "", config[i])
-  }
-  sub(/\\$/, "", config[1])
-  sub(/\\$/, "", config[2])
-  count = int(config[4] + 0.5)
-  patterns = ""
-  for (i = 1; i <= count; ++i) {
-    sub(/^[ \t]+/, "", config[4 + i])
-    sub(/ +$/, "", config[4 + i])
-    patterns = patterns "*." config[4 + i] "\r\n"
-  }
-}
 
 BEGIN {
   RS = "\r\n"
