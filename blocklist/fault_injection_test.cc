@@ -29,14 +29,6 @@
 namespace ravlin {
 namespace {
 
-std::string numberedLines(std::string_view stem, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += std::string(stem) + (i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
-  }
-  return text;
-}
-
 // --- The failure rows ------------------------------------------------------------------
 
 struct FailureRow {

@@ -40,6 +40,19 @@ inline std::string hostPathIn(const std::string& directory, std::string_view nam
   return path;
 }
 
+/// The names between the slashes of a host path, empty ones left out.
+inline std::vector<std::string> hostPathComponents(std::string_view path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) components.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
 class Host {
  public:
   virtual ~Host() = default;

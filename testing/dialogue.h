@@ -18,9 +18,10 @@ inline std::unique_ptr<Display> startedDisplay(Console& console) {
 }
 
 struct Dialogue {
-  explicit Dialogue(Console& console)
-      : owned(startedDisplay(console)), display(*owned), keyboard(console) {}
+  explicit Dialogue(Console& console_)
+      : console(console_), owned(startedDisplay(console_)), display(*owned), keyboard(console_) {}
 
+  Console& console;
   std::unique_ptr<Display> owned;
   Display& display;
   Keyboard keyboard;

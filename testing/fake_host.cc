@@ -12,21 +12,6 @@
 namespace ravlin {
 namespace {
 
-std::vector<std::string> splitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 constexpr std::string_view kCallNames[] = {
     "open-read", "open-write", "create", "read",   "write",          "truncate", "sync",
     "close",     "status",     "list",   "rename-replace", "sync-dir", "chdir",    "getcwd",
@@ -65,7 +50,7 @@ FakeHost::~FakeHost() {
 std::string FakeHost::normal(const std::string& path) const {
   const std::string full = !path.empty() && path[0] == '/' ? path : currentDirectory_ + "/" + path;
   std::string result = "/";
-  for (const auto& part : splitPath(full)) {
+  for (const auto& part : hostPathComponents(full)) {
     if (part == ".") continue;
     if (part == "..") {
       result = parentOf(result);
@@ -85,7 +70,7 @@ FakeHost::Walk FakeHost::walk(const std::string& path) {
     return result;
   }
   const std::string full = path[0] == '/' ? path : currentDirectory_ + "/" + path;
-  const std::vector<std::string> parts = splitPath(full);
+  const std::vector<std::string> parts = hostPathComponents(full);
   std::string current = "/";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto& part = parts[i];
@@ -338,7 +323,7 @@ HostError FakeHost::currentDirectory(std::string& path) {
 
 void FakeHost::makeDirectory(const std::string& path) {
   std::string current = "/";
-  for (const auto& part : splitPath(normal(path))) {
+  for (const auto& part : hostPathComponents(normal(path))) {
     current = hostPathIn(current, part);
     auto found = nodes_.find(current);
     if (found == nodes_.end()) {

@@ -30,9 +30,7 @@ bool cursorAt(const VirtualTerminal& terminal, int line, int column) {
 
 TEST(LineEditorOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
   TerminalHarness harness(40, 10);
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     const std::string answer = askText(display, dialogue.keyboard, "Name");
     display.printLine("[" + answer + "]");
@@ -65,9 +63,7 @@ TEST(LineEditorOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
 
 TEST(LineEditorOnTerminalTest, WrongNumberIsAskedAgain) {
   TerminalHarness harness(40, 12);
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     display.printNumberLine(askNumber(display, dialogue.keyboard, "Count"));
     display.restoreTerminal();
@@ -90,9 +86,7 @@ TEST(LineEditorOnTerminalTest, WrongNumberIsAskedAgain) {
 TEST(LineEditorOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
   TerminalHarness harness(20, 5);
   harness.show("one\r\ntwo\r\nthree\r\n");
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     const std::string answer = askLine(display, dialogue.keyboard, "> ");
     display.printLine(std::to_string(answer.size()));
@@ -122,9 +116,7 @@ TEST(LineEditorOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
 
 TEST(LineEditorOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
   TerminalHarness harness(40, 10);
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     ProgramEnd end(display, dialogue.keyboard);
     try {

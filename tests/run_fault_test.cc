@@ -11,17 +11,10 @@
 #include "runtime/run_time_error.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
+#include "testing/text_lines.h"
 
 namespace ravlin {
 namespace {
-
-std::string numberedLines(std::string_view stem, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += std::string(stem) + (i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
-  }
-  return text;
-}
 
 const std::string kOldList = "*.EXE\r\nOLD.ZIP     \r\nKEEP.ZIP    \r\n";
 const std::string kTempPath = "/lm/work/TEMP.BBS";

@@ -73,9 +73,7 @@ TEST(TerminalHarnessTest, ReadsTheCursorVisibility) {
 TEST(DisplayOnTerminalTest, StartsWhereTheCursorStandsAndGivesTheTerminalBack) {
   TerminalHarness harness(80, 25);
   harness.show("$ ravlin W\r\n");
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     display.printLine("Adding A.ZIP");
     display.printText("B");
@@ -96,9 +94,7 @@ TEST(DisplayOnTerminalTest, StartsWhereTheCursorStandsAndGivesTheTerminalBack) {
 TEST(DisplayOnTerminalTest, OutputFromTheLastLineScrollsTheWindowOnly) {
   TerminalHarness harness(20, 5);
   harness.show("one\r\ntwo\r\nthree\r\nfour\r\n");  // the cursor on the last line
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     display.screen()->setLastLine("F1");
     display.printLine("five");
@@ -113,9 +109,7 @@ TEST(DisplayOnTerminalTest, TerminalThatDoesNotAnswerStartsAboveTheLastLine) {
   TerminalHarness harness(20, 5);
   harness.setAnswering(false);
   harness.show("$ x\r\n");
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     display.printText("A");
     return 0;
@@ -126,9 +120,7 @@ TEST(DisplayOnTerminalTest, TerminalThatDoesNotAnswerStartsAboveTheLastLine) {
 
 TEST(DisplayOnTerminalTest, TakesTheWindowSize) {
   TerminalHarness harness(100, 30);
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     display.printLine(std::to_string(display.screen()->columns()) + "x" +
                       std::to_string(display.screen()->lines()));
@@ -139,20 +131,17 @@ TEST(DisplayOnTerminalTest, TakesTheWindowSize) {
 }
 
 TEST(DisplayOnTerminalTest, GlyphsFollowTheLocale) {
-  const auto body = [] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
-    Display& display = dialogue.display;
-    display.printLine("\x01\x82" "A");
+  const auto body = [](Dialogue& dialogue) {
+    dialogue.display.printLine("\x01\x82" "A");
     return 0;
   };
   TerminalHarness utf8(20, 5);
-  utf8.startFunction(body, withLang("C.UTF-8"));
+  utf8.startDialogue(body, withLang("C.UTF-8"));
   EXPECT_EQ(utf8.waitForExit(), 0);
   EXPECT_EQ(utf8.row(1), "\u263a\u00e9A");
 
   TerminalHarness plain(20, 5);
-  plain.startFunction(body, withLang("C"));
+  plain.startDialogue(body, withLang("C"));
   EXPECT_EQ(plain.waitForExit(), 0);
   EXPECT_EQ(plain.row(1), "??A");
 }
@@ -161,14 +150,12 @@ TEST(DisplayOnTerminalTest, TerminationGivesTheTerminalBack) {
   for (const int number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(number);
     TerminalHarness harness(20, 5);
-    harness.startFunction([] {
-      auto console = makePosixConsole();
-      Dialogue dialogue(*console);
+    harness.startDialogue([](Dialogue& dialogue) {
       Display& display = dialogue.display;
       display.printLine("waiting");
       display.showCursor(Display::CursorShape::kUnderline);
-      console->enterRawMode();
-      console->readByte(-1);
+      dialogue.console.enterRawMode();
+      dialogue.console.readByte(-1);
       return 0;
     });
     ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& terminal) {
@@ -191,12 +178,10 @@ TEST(DisplayOnTerminalTest, TerminationGivesTheTerminalBack) {
 
 TEST(DisplayOnTerminalTest, CtrlCOutsideRawModeIsHeldAsABreakKey) {
   TerminalHarness harness(20, 5);
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
     display.printLine("ready");
-    const int byte = console->readByte(-1);
+    const int byte = dialogue.console.readByte(-1);
     display.printLine(byte == 0x03 ? "break" : "other");
     return 0;
   });
@@ -208,14 +193,12 @@ TEST(DisplayOnTerminalTest, CtrlCOutsideRawModeIsHeldAsABreakKey) {
 
 TEST(DisplayOnTerminalTest, RawModeReadsOneByteWithoutEcho) {
   TerminalHarness harness(20, 5);
-  harness.startFunction([] {
-    auto console = makePosixConsole();
-    Dialogue dialogue(*console);
+  harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
-    console->enterRawMode();
+    dialogue.console.enterRawMode();
     display.printLine("ready");
-    const int byte = console->readByte(-1);
-    console->leaveRawMode();
+    const int byte = dialogue.console.readByte(-1);
+    dialogue.console.leaveRawMode();
     display.printLine("got " + std::string(1, static_cast<char>(byte)));
     display.restoreTerminal();
     return 0;

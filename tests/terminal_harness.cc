@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+
+#include "platform/posix_console.h"
 
 namespace ravlin::testing_support {
 namespace {
@@ -111,6 +114,17 @@ void TerminalHarness::startFunction(const std::function<int()>& body,
         } catch (...) {
         }
         ::_exit(status);
+      },
+      environment);
+}
+
+void TerminalHarness::startDialogue(const std::function<int(Dialogue&)>& body,
+                                    const std::vector<std::string>& environment) {
+  startFunction(
+      [&body] {
+        const std::unique_ptr<Console> console = makePosixConsole();
+        Dialogue dialogue(*console);
+        return body(dialogue);
       },
       environment);
 }

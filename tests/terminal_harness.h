@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/dialogue.h"
 #include "testing/virtual_terminal.h"
 
 namespace ravlin::testing_support {
@@ -51,6 +52,10 @@ class TerminalHarness {
   /// Runs `body` in the child process on the terminal, with `environment`; its result is
   /// the exit status.
   void startFunction(const std::function<int()>& body,
+                     const std::vector<std::string>& environment = defaultEnvironment());
+  /// The same, with the POSIX console of the child and the display and keyboard made on
+  /// it as the program makes them.
+  void startDialogue(const std::function<int(Dialogue&)>& body,
                      const std::vector<std::string>& environment = defaultEnvironment());
 
   /// Types keys (bytes as the terminal sends them) and takes what the program writes

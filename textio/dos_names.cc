@@ -37,21 +37,6 @@ bool isRefused(char c) {
   }
 }
 
-std::vector<std::string> splitHostPath(const std::string& path) {
-  std::vector<std::string> components;
-  std::string component;
-  for (char c : path) {
-    if (c == '/') {
-      if (!component.empty()) components.push_back(component);
-      component.clear();
-    } else {
-      component += c;
-    }
-  }
-  if (!component.empty()) components.push_back(component);
-  return components;
-}
-
 std::string joinHostPath(const std::vector<std::string>& components, std::size_t count) {
   std::string path = "/";
   for (std::size_t i = 0; i < count; ++i) path = hostPathIn(path, components[i]);
@@ -105,7 +90,7 @@ DosName formDosName(Host& host, std::string_view name) {
       formed.refusal = errorNumberFor(e, HostStep::kOpenForReading, true);
       return formed;
     }
-    components = splitHostPath(current);
+    components = hostPathComponents(current);
     fromHost = components.size();
   }
 
