@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,19 @@ class RedirectedDialogueTest : public ::testing::Test {
   std::unique_ptr<Dialogue> dialogue_;
 };
 
+// A question asked on a fresh console whose input and output are redirected, fed `input`:
+// what the question gives, and what the output then holds.
+template <typename Ask>
+auto askRedirected(const std::string& input, Ask ask) {
+  FakeConsole console;
+  console.setTerminal(false, false);
+  console.addInput(input);
+  Dialogue d(console);
+  auto answer = ask(d);
+  d.display.flush();
+  return std::pair{answer, console.output()};
+}
+
 struct TextCase {
   const char* name;
   std::string input;
@@ -60,13 +74,10 @@ TEST_F(RedirectedDialogueTest, AskTextTakesItemAndRedoesWhatDoesNotFit) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeConsole console;
-    console.setTerminal(false, false);
-    console.addInput(c.input);
-    Dialogue d(console);
-    EXPECT_EQ(askText(d.display, d.keyboard, "Dir"), c.answer);
-    d.display.flush();
-    EXPECT_EQ(console.output(), c.output);
+    const auto [answer, output] =
+        askRedirected(c.input, [](Dialogue& d) { return askText(d.display, d.keyboard, "Dir"); });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(output, c.output);
   }
 }
 
@@ -103,13 +114,10 @@ TEST_F(RedirectedDialogueTest, AskNumberTakesWholeEntryAsNumber) {
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeConsole console;
-    console.setTerminal(false, false);
-    console.addInput(c.input);
-    Dialogue d(console);
-    EXPECT_EQ(askNumber(d.display, d.keyboard, "Count"), c.answer);
-    d.display.flush();
-    EXPECT_EQ(console.output(), c.output);
+    const auto [answer, output] =
+        askRedirected(c.input, [](Dialogue& d) { return askNumber(d.display, d.keyboard, "Count"); });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(output, c.output);
   }
 }
 
@@ -121,13 +129,10 @@ TEST_F(RedirectedDialogueTest, AskLineGivesEveryCharacterAsTyped) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeConsole console;
-    console.setTerminal(false, false);
-    console.addInput(c.input);
-    Dialogue d(console);
-    EXPECT_EQ(askLine(d.display, d.keyboard, ""), c.answer);
-    d.display.flush();
-    EXPECT_EQ(console.output(), c.output);
+    const auto [answer, output] =
+        askRedirected(c.input, [](Dialogue& d) { return askLine(d.display, d.keyboard, ""); });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(output, c.output);
   }
 }
 
