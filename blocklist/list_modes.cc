@@ -1,9 +1,9 @@
 #include "blocklist/list_modes.h"
 
 #include "blocklist/entry_lines.h"
+#include "blocklist/list_files.h"
 #include "blocklist/listed_names.h"
 #include "config/configuration.h"
-#include "blocklist/list_files.h"
 #include "console/display.h"
 #include "console/keyboard_dialogue.h"
 #include "runtime/services.h"

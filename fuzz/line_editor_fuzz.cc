@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "fuzz/fuzz_check.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 

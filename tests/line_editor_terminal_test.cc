@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_console.h"
-#include "driver/program_end.h"
-#include "tests/terminal_harness.h"
 #include "console/display.h"
-#include "testing/dialogue.h"
 #include "console/keyboard_dialogue.h"
+#include "driver/program_end.h"
+#include "platform/posix_console.h"
+#include "testing/dialogue.h"
+#include "tests/terminal_harness.h"
 
 namespace ravlin::testing_support {
 namespace {

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_console.h"
-#include "tests/terminal_harness.h"
 #include "console/display.h"
-#include "testing/dialogue.h"
 #include "console/screen.h"
+#include "platform/posix_console.h"
+#include "testing/dialogue.h"
+#include "tests/terminal_harness.h"
 
 namespace ravlin::testing_support {
 namespace {
