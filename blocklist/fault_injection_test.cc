@@ -29,6 +29,12 @@
 namespace ravlin {
 namespace {
 
+// The update's replacement of the list named `list` by the new list named `temp`.
+void replaceByNames(Host& host, TextFiles& files, std::string_view temp, std::string_view list) {
+  replaceList(host, files, listFilesOf(host, list, temp), OldList::kMustExist);
+}
+
+
 // --- The failure rows ------------------------------------------------------------------
 
 struct FailureRow {
@@ -201,7 +207,7 @@ void closeTemp(Board& b) {
 }
 void replaceTheList(Board& b) {
   b.host.put(kTempPath, "new list");
-  replaceList(b.host, b.files, "TEMP.BBS", "RAVLIN.BBS");
+  replaceByNames(b.host, b.files, "TEMP.BBS", "RAVLIN.BBS");
 }
 // Looking at the old list is its path's second status: forming its name asks the first.
 std::function<void(Board&)> lookAtListFails(HostError error) {
@@ -439,27 +445,27 @@ std::vector<FaultCase> faultCases() {
       // Replacing the list.
       {"replacement: no old list", "missing", [](Board& b) {
          b.host.put(kTempPath, "new list");
-         replaceList(b.host, b.files, "TEMP.BBS", "NONE.BBS"); }, 53, temp},
+         replaceByNames(b.host, b.files, "TEMP.BBS", "NONE.BBS"); }, 53, temp},
       {"replacement: no old list", "a directory", [](Board& b) {
          b.host.put(kTempPath, "new list");
-         replaceList(b.host, b.files, "TEMP.BBS", "SUB"); }, 53, temp},
+         replaceByNames(b.host, b.files, "TEMP.BBS", "SUB"); }, 53, temp},
       {"replacement: the old list cannot be looked at", "host: EINVAL", lookAtListFails(EINVAL),
        53, temp},
       {"replacement: either list is open", "the old list being read", [](Board& b) {
          b.host.put(kTempPath, "new list");
-         replaceList(b.host, b.files, "TEMP.BBS", "..\\FILES\\ALL.TXT"); }, 55, temp},
+         replaceByNames(b.host, b.files, "TEMP.BBS", "..\\FILES\\ALL.TXT"); }, 55, temp},
       {"replacement: either list is open", "the new list being written", [](Board& b) {
-         replaceList(b.host, b.files, "WITNESS.OUT", "RAVLIN.BBS"); }, 55},
+         replaceByNames(b.host, b.files, "WITNESS.OUT", "RAVLIN.BBS"); }, 55},
       {"replacement: the old list is read-only or refused for lack of access", "read-only",
        [](Board& b) {
          b.host.put(kTempPath, "new list");
-         replaceList(b.host, b.files, "TEMP.BBS", "LOCKED.BBS"); }, 75, temp},
+         replaceByNames(b.host, b.files, "TEMP.BBS", "LOCKED.BBS"); }, 75, temp},
       {"replacement: the old list is read-only or refused for lack of access", "host: EACCES",
        lookAtListFails(EACCES), 75, temp},
       {"replacement: the new list does not exist", "missing", [](Board& b) {
-         replaceList(b.host, b.files, "NONE.BBS", "RAVLIN.BBS"); }, 53},
+         replaceByNames(b.host, b.files, "NONE.BBS", "RAVLIN.BBS"); }, 53},
       {"replacement: a directory of the new list's path does not exist", "missing directory",
-       [](Board& b) { replaceList(b.host, b.files, "NODIR\\TEMP.BBS", "RAVLIN.BBS"); }, 76},
+       [](Board& b) { replaceByNames(b.host, b.files, "NODIR\\TEMP.BBS", "RAVLIN.BBS"); }, 76},
       {"replacement: a directory of the new list's path does not exist", "host: ENOTDIR",
        renameFails(ENOTDIR), 76, temp},
       {"replacement: access refused (the name is taken, or the new list may not be renamed)",
@@ -467,13 +473,13 @@ std::vector<FaultCase> faultCases() {
       {"replacement: access refused (the name is taken, or the new list may not be renamed)",
        "host: EEXIST", renameFails(EEXIST), 58, temp},
       {"replacement: the names lie on different drives", "another file system", [](Board& b) {
-         replaceList(b.host, b.files, "\\MNT\\OTHER\\KEEP.TXT", "RAVLIN.BBS"); }, 74},
+         replaceByNames(b.host, b.files, "\\MNT\\OTHER\\KEEP.TXT", "RAVLIN.BBS"); }, 74},
       {"replacement: any other failure of the rename", "host: EMLINK", renameFails(EMLINK), 5,
        temp},
       {"replacement: a name is refused", "other drive", [](Board& b) {
-         replaceList(b.host, b.files, "TEMP.BBS", "Z:RAVLIN.BBS"); }, 68},
+         replaceByNames(b.host, b.files, "TEMP.BBS", "Z:RAVLIN.BBS"); }, 68},
       {"replacement: a name is refused", "refused byte", [](Board& b) {
-         replaceList(b.host, b.files, "TEMP=1.BBS", "RAVLIN.BBS"); }, 64},
+         replaceByNames(b.host, b.files, "TEMP=1.BBS", "RAVLIN.BBS"); }, 64},
 
       // Changing the directory.
       {"chdir: no such directory", "missing",

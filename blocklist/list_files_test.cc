@@ -23,6 +23,12 @@
 namespace ravlin {
 namespace {
 
+// The update's replacement of the list named `list` by the new list named `temp`.
+void replaceByNames(Host& host, TextFiles& files, std::string_view temp, std::string_view list) {
+  replaceList(host, files, listFilesOf(host, list, temp), OldList::kMustExist);
+}
+
+
 class ListFilesTest : public ::testing::Test {
  protected:
   ListFilesTest() { host_.setCurrentDirectory("/lm/work"); }
@@ -86,7 +92,7 @@ TEST_F(ListFilesTest, PathThatNamesNoDirectoryIs76AndChangesNothing) {
 TEST_F(ListFilesTest, ReplacesListInOneRenameAndSyncsDirectory) {
   host_.put("/lm/work/TEMP.BBS", "new list");
   host_.put("/lm/work/RAVLIN.BBS", "old list");
-  replaceList(host_, files_, "C:\\LM\\WORK\\TEMP.BBS", "C:\\LM\\WORK\\RAVLIN.BBS");
+  replaceByNames(host_, files_, "C:\\LM\\WORK\\TEMP.BBS", "C:\\LM\\WORK\\RAVLIN.BBS");
   EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "new list");
   EXPECT_FALSE(host_.exists("/lm/work/TEMP.BBS"));
   const std::vector<std::string> expected = {
@@ -99,7 +105,7 @@ TEST_F(ListFilesTest, ReplacesListInOneRenameAndSyncsDirectory) {
 TEST_F(ListFilesTest, ReplacementKeepsListNameAsItIsOnHost) {
   host_.put("/lm/work/TEMP.BBS", "new list");
   host_.put("/lm/work/ravlin.bbs", "old list");
-  replaceList(host_, files_, "TEMP.BBS", "RAVLIN.BBS");
+  replaceByNames(host_, files_, "TEMP.BBS", "RAVLIN.BBS");
   EXPECT_EQ(host_.text("/lm/work/ravlin.bbs"), "new list");
   EXPECT_FALSE(host_.exists("/lm/work/RAVLIN.BBS"));
 }
@@ -136,7 +142,7 @@ TEST_F(ListFilesTest, RefusedReplacementLeavesBothFiles) {
       host.setSecondDevice("/mnt");
       temp = "\\MNT\\TEMP.BBS";
     }
-    EXPECT_EQ(errorOf([&] { replaceList(host, files, temp, "RAVLIN.BBS"); }), c.raised);
+    EXPECT_EQ(errorOf([&] { replaceByNames(host, files, temp, "RAVLIN.BBS"); }), c.raised);
     EXPECT_TRUE(host.logOf(HostCall::kSyncDirectory).empty());
     if (what != "list missing" && what != "list a directory") {
       EXPECT_EQ(host.text("/lm/work/RAVLIN.BBS"), "old list");
@@ -154,11 +160,11 @@ TEST_F(ListFilesTest, ListOpenUnderAnySpellingIs55) {
   files_.openTextFile("ravlin.bbs", 3, FileMode::kReading);
   for (const char* name : {"C:\\LM\\WORK\\RAVLIN.BBS", "/lm/work/ravlin.bbs", "..\\WORK\\Ravlin.Bbs"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(errorOf([&] { replaceList(host_, files_, "TEMP.BBS", name); }), 55);
+    EXPECT_EQ(errorOf([&] { replaceByNames(host_, files_, "TEMP.BBS", name); }), 55);
   }
   EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "old list");
   files_.closeTextFile(3);
-  replaceList(host_, files_, "TEMP.BBS", "RAVLIN.BBS");
+  replaceByNames(host_, files_, "TEMP.BBS", "RAVLIN.BBS");
   EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "new list");
 }
 
@@ -185,7 +191,7 @@ TEST_F(ListFilesTest, ReplacementRefusedByHostRaisesByReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " " + std::to_string(c.error));
     host_.failOn(c.call, c.call == HostCall::kStatus ? 2 : 1, c.error, "/lm/work/RAVLIN.BBS");
-    EXPECT_EQ(errorOf([&] { replaceList(host_, files_, "TEMP.BBS", "RAVLIN.BBS"); }), c.raised);
+    EXPECT_EQ(errorOf([&] { replaceByNames(host_, files_, "TEMP.BBS", "RAVLIN.BBS"); }), c.raised);
     EXPECT_EQ(host_.text("/lm/work/TEMP.BBS"), "new list");
     EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "old list");
   }
@@ -195,7 +201,7 @@ TEST_F(ListFilesTest, ReplacementWhoseDirectorySyncFailsIsReported) {
   host_.put("/lm/work/TEMP.BBS", "new list");
   host_.put("/lm/work/RAVLIN.BBS", "old list");
   host_.failOn(HostCall::kSyncDirectory, 1, EIO);
-  EXPECT_EQ(errorOf([&] { replaceList(host_, files_, "TEMP.BBS", "RAVLIN.BBS"); }), 57);
+  EXPECT_EQ(errorOf([&] { replaceByNames(host_, files_, "TEMP.BBS", "RAVLIN.BBS"); }), 57);
 }
 
 // ---- on the real file system ----------------------------------------------------------
@@ -237,11 +243,11 @@ TEST_F(RealListFilesTest, ReplacesTheListAndRefusesAReadOnlyOne) {
   put("TEMP.BBS", "new list");
   put("RAVLIN.BBS", "old list");
   ::chmod((root_ / "RAVLIN.BBS").c_str(), 0444);
-  EXPECT_EQ(errorOf([&] { replaceList(*host_, files_, "temp.bbs", "RAVLIN.BBS"); }), 75);
+  EXPECT_EQ(errorOf([&] { replaceByNames(*host_, files_, "temp.bbs", "RAVLIN.BBS"); }), 75);
   EXPECT_EQ(text("TEMP.BBS"), "new list");
   EXPECT_EQ(text("RAVLIN.BBS"), "old list");
   ::chmod((root_ / "RAVLIN.BBS").c_str(), 0644);
-  replaceList(*host_, files_, "TEMP.BBS", "ravlin.bbs");
+  replaceByNames(*host_, files_, "TEMP.BBS", "ravlin.bbs");
   EXPECT_EQ(text("RAVLIN.BBS"), "new list");
   EXPECT_FALSE(exists("TEMP.BBS"));
 }

@@ -23,14 +23,20 @@ void buildList(Services& services, const Configuration& configuration) {
   TextFiles& files = services.files;
   Display& display = services.display;
   const std::string listPath = joinPath(configuration.workDirectory, kListName);
+  const std::string tempPath = joinPath(configuration.workDirectory, kTempListName);
   const std::string allfilesPath =
       joinPath(configuration.allfilesDirectory, configuration.allfilesName);
 
-  // The allfiles list is opened, and its first item skipped, before the list is opened
-  // for writing: a missing or empty allfiles list leaves the old list as it was.
+  lockWorkDirectory(services.host, listPath);
+  // The allfiles list is opened, and its first item skipped, before the list is looked
+  // at: a missing or empty allfiles list leaves everything as it was.
   files.openTextFile(allfilesPath, kAllfiles, FileMode::kReading);
   files.readField(kAllfiles);
-  files.openTextFile(listPath, kListOut, FileMode::kWriting);
+  // The list is checked as opening it for writing would, and the new list is written
+  // beside it, so that the old one is whole until the new one is.
+  const ListFiles lists = listFilesOf(services.host, listPath, tempPath);
+  files.checkOpenForWriting(lists.list);
+  files.openNewTextFile(lists.temp, kListOut, lists.list);
   writePatternLines(files, kListOut, configuration);
 
   std::string line;
@@ -43,8 +49,11 @@ void buildList(Services& services, const Configuration& configuration) {
       files.writeLine(kListOut, name);
     }
   }
+  // The new list is on the disk before it takes the old one's place.
+  files.syncTextFile(kListOut);
   files.closeTextFile(kListOut);
   files.closeTextFile(kAllfiles);
+  replaceList(services.host, files, lists, OldList::kMayBeMissing);
 }
 
 void updateList(Services& services, const Configuration& configuration) {
@@ -56,7 +65,9 @@ void updateList(Services& services, const Configuration& configuration) {
       joinPath(configuration.allfilesDirectory, configuration.allfilesName);
   const std::string listPath = joinPath(configuration.workDirectory, kListName);
 
-  files.openTextFile(tempPath, kListOut, FileMode::kWriting);
+  lockWorkDirectory(services.host, listPath);
+  const ListFiles lists = listFilesOf(services.host, listPath, tempPath);
+  files.openNewTextFile(lists.temp, kListOut, lists.list);
   files.openTextFile(allfilesPath, kAllfiles, FileMode::kReading);
   writePatternLines(files, kListOut, configuration);
   files.readField(kAllfiles);
@@ -88,7 +99,7 @@ void updateList(Services& services, const Configuration& configuration) {
   files.closeTextFile(kAllfiles);
   files.closeTextFile(kOldList);
 
-  replaceList(services.host, files, tempPath, listPath);
+  replaceList(services.host, files, lists, OldList::kMustExist);
   changeDirectory(services.host, configuration.workDirectory);
 }
 

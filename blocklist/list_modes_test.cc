@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
 
 #include "driver/program.h"
 #include "testing/fake_console.h"
@@ -48,14 +51,22 @@ class ListModesTest : public testing::Test {
   FakeConsole console_;
 };
 
-TEST_F(ListModesTest, FullBuildReadsTheFirstItemBeforeTheListIsOpenedForWriting) {
+TEST_F(ListModesTest, FullBuildReadsTheFirstItemThenWritesTheNewListBesideTheOld) {
   ASSERT_EQ(0, run("W"));
+  const auto locked = placeOf("lock /lm/ravlin/WORK");
   const auto firstRead = placeOf("read /lm/files/ALLFILES.TXT");
-  const auto listOpened = placeOf("open-write /lm/ravlin/WORK/RAVLIN.BBS");
-  ASSERT_NE(-1, firstRead);
-  ASSERT_NE(-1, listOpened);
-  EXPECT_LT(firstRead, listOpened);
+  const auto made = placeOf("create-new /lm/ravlin/WORK/TEMP.BBS");
+  const auto synced = placeOf("sync /lm/ravlin/WORK/TEMP.BBS");
+  const auto replaced = placeOf("rename-replace /lm/ravlin/WORK/TEMP.BBS /lm/ravlin/WORK/RAVLIN.BBS");
+  ASSERT_NE(-1, locked);
+  ASSERT_NE(-1, made);
+  EXPECT_LT(locked, firstRead);
+  EXPECT_LT(firstRead, made);
+  EXPECT_LT(made, synced);
+  EXPECT_LT(synced, replaced);
+  EXPECT_EQ(-1, placeOf("open-write")) << "the list itself is never written";
   EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+  EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
 }
 
 TEST_F(ListModesTest, TooManyExtensionsTouchNoListFile) {
@@ -125,8 +136,125 @@ TEST_F(ListModesTest, CrashDuringTheReplacementLeavesAWholeList) {
   EXPECT_EQ(57, run("U"));
   host_.crash();
   EXPECT_EQ(oldList, host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
-  EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/TEMP.BBS"))
+  EXPECT_LT(placeOf("sync /lm/ravlin/WORK/TEMP.BBS"), placeOf("rename-replace"))
       << "the new list was on the disk before the rename";
+  EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS")) << "the failed run removed its own";
+}
+
+// Both list modes, each run on a fresh board.
+constexpr const char* kListModes[] = {"W", "U"};
+
+TEST_F(ListModesTest, ARunHoldingTheWorkDirectoryRefusesAnotherWith70AndNothingIsTouched) {
+  for (const char* tail : kListModes) {
+    SCOPED_TRACE(tail);
+    FakeHost host;
+    host.setCurrentDirectory("/lm/ravlin");
+    host.put("/lm/ravlin/GAVO.DAT", lines({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
+    host.put("/lm/files/ALLFILES.TXT", lines({"header", "NEW.ZIP"}));
+    host.put("/lm/ravlin/WORK/RAVLIN.BBS", lines({"OLD.ZIP"}));
+    host.put("/lm/ravlin/WORK/TEMP.BBS", "the other run's new list");
+    host.holdLockElsewhere("/lm/ravlin/WORK");
+    const auto before = host.snapshot();
+    FakeConsole console;
+    console.setTerminal(false, false);
+    console.addInput("\r\n");
+    EXPECT_EQ(70, runProgram({tail}, host, console));
+    EXPECT_EQ(before, host.snapshot());
+    for (const auto& line : host.log()) {
+      EXPECT_EQ(std::string::npos, line.find("ALLFILES")) << line;
+      EXPECT_EQ(std::string::npos, line.find("open-read /lm/ravlin/WORK")) << line;
+    }
+  }
+}
+
+TEST_F(ListModesTest, AFileSystemThatCannotLockIsNoReason) {
+  for (const char* tail : kListModes) {
+    SCOPED_TRACE(tail);
+    host_.failOn(HostCall::kLockDirectory, 1, ENOLCK);
+    EXPECT_EQ(0, run(tail));
+    EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+  }
+}
+
+TEST_F(ListModesTest, WhateverHasTheTemporaryNameIsRemovedByNameNotWrittenInto) {
+  for (const char* tail : kListModes) {
+    SCOPED_TRACE(tail);
+    // The list itself under the temporary name, and a file left by a crash.
+    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", lines({"*.EXE", "OLD.ZIP"}));
+    host_.link("/lm/ravlin/WORK/RAVLIN.BBS", "/lm/ravlin/WORK/TEMP.BBS");
+    const std::uint64_t oldInode = host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").inode;
+    EXPECT_EQ(0, run(tail));
+    EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+    EXPECT_NE(oldInode, host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").inode)
+        << "a fresh file, not the old one written again";
+    EXPECT_LT(placeOf("remove /lm/ravlin/WORK/TEMP.BBS"), placeOf("create-new"));
+  }
+}
+
+TEST_F(ListModesTest, TheNewListKeepsTheOldOnesPermissionsOwnerAndGroup) {
+  for (const char* tail : kListModes) {
+    SCOPED_TRACE(tail);
+    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", lines({"*.EXE", "OLD.ZIP"}));
+    host_.setIdentity("/lm/ravlin/WORK/RAVLIN.BBS", 0640, 1001, 2002);
+    EXPECT_EQ(0, run(tail));
+    const HostFileStatus list = host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS");
+    EXPECT_EQ(0640u, list.permissions);
+    EXPECT_EQ(1001u, list.owner);
+    EXPECT_EQ(2002u, list.group);
+  }
+  // A run that may not give the owner gives the group, when it is its own.
+  host_.setCurrentDirectory("/lm/ravlin");  // where the update left it
+  host_.runAs(1001, 2002);
+  host_.setIdentity("/lm/ravlin/WORK/RAVLIN.BBS", 0664, 1, 2002);
+  EXPECT_EQ(0, run("W"));
+  const HostFileStatus list = host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS");
+  EXPECT_EQ(0664u, list.permissions);
+  EXPECT_EQ(1001u, list.owner);
+  EXPECT_EQ(2002u, list.group);
+  // A first list gets what making a file gives.
+  FakeHost fresh;
+  fresh.setCurrentDirectory("/lm/ravlin");
+  fresh.put("/lm/ravlin/GAVO.DAT", lines({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
+  fresh.put("/lm/files/ALLFILES.TXT", lines({"header", "NEW.ZIP"}));
+  fresh.makeDirectory("/lm/ravlin/WORK");
+  EXPECT_EQ(0, runProgram({"W"}, fresh, console_));
+  EXPECT_EQ(0644u, fresh.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").permissions);
+}
+
+TEST_F(ListModesTest, AFailedFullBuildLeavesTheOldListAndNoNewOne) {
+  std::string allfiles = lines({"header"});
+  for (int i = 0; i < 999; ++i) allfiles += lines({"F" + std::to_string(i) + ".ZIP"});
+  allfiles += std::string(40000, 'X') + "\r\n";  // line 1001: longer than any value
+  host_.put("/lm/files/ALLFILES.TXT", allfiles);
+  const std::string oldList = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
+  EXPECT_EQ(5, run("W"));
+  EXPECT_EQ(oldList, host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+  EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
+}
+
+TEST_F(ListModesTest, TheListThatIsAlsoTheAllfilesListIs55) {
+  // The allfiles list is another name of the list: a full build would read and cut it.
+  host_.link("/lm/ravlin/WORK/RAVLIN.BBS", "/lm/files/ALLFILES.TXT");
+  const auto before = host_.snapshot();
+  EXPECT_EQ(55, run("W"));
+  EXPECT_EQ(before, host_.snapshot());
+}
+
+TEST_F(ListModesTest, AnInterruptWhileReadingEndsTheRunAsABreakAndKeepsTheOldList) {
+  for (const char* tail : kListModes) {
+    SCOPED_TRACE(tail);
+    const std::string oldList = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
+    host_.setCurrentDirectory("/lm/ravlin");
+    std::string allfiles = lines({"header"});
+    for (int i = 0; i < 20000; ++i) allfiles += lines({"F" + std::to_string(i) + ".ZIP"});
+    host_.put("/lm/files/ALLFILES.TXT", allfiles);
+    host_.failOn(HostCall::kRead, 2, EINTR, "/lm/files/ALLFILES.TXT");
+    console_.clearOutput();
+    EXPECT_EQ(130, run(tail));
+    EXPECT_NE(std::string::npos, console_.output().find("*Break*"));
+    EXPECT_EQ(oldList, host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+    EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
+  }
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ int runProgram(const std::vector<std::string>& arguments, Host& host, Console& c
   TextFiles files(host);
   ProgramEnd end(*display, keyboard);
   end.addEndStep([&files] { files.closeAllTextFiles(); });
+  // A run that fails leaves no new list of its own behind.
+  end.addEndStep([&files] { files.removeNewFiles(); });
   Services services{host, files, *display, keyboard};
   Configuration configuration;
 

@@ -219,10 +219,12 @@ void PosixConsole::setRestoreSequence(std::string_view bytes) {
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+bool interruptIsPending() { return signalState.interrupted != 0; }
+
 void installSignalHandling() {
-  // SA_RESTART: reads and writes go on after Ctrl-C; the wait for a key (poll) is never
-  // restarted, so readByte sees the interrupt at once.
-  handle(SIGINT, &onInterrupt, SA_RESTART);
+  // No SA_RESTART: a call that waits (an open of a FIFO, a read, the wait for a key) is
+  // broken off, so that the interrupt is seen at once.
+  handle(SIGINT, &onInterrupt, 0);
   handle(SIGTERM, &onTermination, 0);
   handle(SIGHUP, &onTermination, 0);
 }

@@ -58,6 +58,9 @@ class PosixConsole final : public Console {
 /// Puts the signal handlers in place (see above). Call once, after the console is made.
 void installSignalHandling();
 
+/// True while an interrupt (SIGINT) has come that no one has taken yet.
+bool interruptIsPending();
+
 /// The process's console, with the signal handling installed.
 std::unique_ptr<Console> makePosixConsole();
 

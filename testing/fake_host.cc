@@ -13,9 +13,14 @@ namespace ravlin {
 namespace {
 
 constexpr std::string_view kCallNames[] = {
-    "open-read", "open-write", "create", "read",   "write",          "truncate", "sync",
-    "close",     "status",     "list",   "rename-replace", "sync-dir", "chdir",    "getcwd",
+    "open-read", "open-write", "create", "create-new", "chmod",  "chown",          "read",
+    "write",     "truncate",   "sync",   "close",      "status", "lstat",          "fstat",
+    "readlink",  "list",       "remove", "rename-replace", "sync-dir", "lock", "chdir",
+    "getcwd",
 };
+
+// What files and directories are made with: 0666 and 0777 less a umask of 022.
+constexpr unsigned kUmask = 022;
 
 std::string_view nameOf(HostCall call) { return kCallNames[static_cast<std::size_t>(call)]; }
 
@@ -103,9 +108,29 @@ FakeHost::Walk FakeHost::walk(const std::string& path) {
 void FakeHost::addNode(const std::string& normalPath, bool directory) {
   Node node;
   node.isDirectory = directory;
+  node.permissions = (directory ? 0777u : 0666u) & ~kUmask;
+  node.owner = processOwner_;
+  node.group = processGroup_;
   node.sequence = nextSequence_++;
-  if (!directory) node.file = std::make_shared<FileData>();
+  if (!directory) {
+    node.file = std::make_shared<FileData>();
+    node.file->inode = nextInode_++;
+  }
   nodes_[normalPath] = std::move(node);
+}
+
+HostFileStatus FakeHost::statusOfNode(const std::string& normalPath, const Node& node) const {
+  HostFileStatus status;
+  status.isDirectory = node.isDirectory;
+  status.isRegular = !node.isDirectory;
+  status.ownerWritable = (node.permissions & 0200) != 0;
+  status.device = deviceOf(normalPath);
+  // A directory's inode is told apart from every file's by its top bit.
+  status.inode = node.file ? node.file->inode : (std::uint64_t{1} << 63) | node.sequence;
+  status.permissions = node.permissions;
+  status.owner = node.owner;
+  status.group = node.group;
+  return status;
 }
 
 std::uint64_t FakeHost::deviceOf(const std::string& normalPath) const {
@@ -180,6 +205,44 @@ HostError FakeHost::createFile(const std::string& path) {
   return 0;
 }
 
+HostError FakeHost::createNew(const std::string& path, unsigned permissions,
+                              HostHandle& handle) {
+  if (HostError e = enter(HostCall::kCreateNew, path)) return e;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node != nullptr) return EEXIST;
+  addNode(where.path, false);
+  nodes_[where.path].permissions = permissions & 0777 & ~kUmask;
+  return openHandle(path, true, handle);
+}
+
+HostError FakeHost::changePermissions(HostHandle handle, unsigned permissions) {
+  Handle* open = handleFor(handle);
+  if (HostError e = enter(HostCall::kChangePermissions, open ? open->path : "?")) return e;
+  if (open == nullptr) return EBADF;
+  for (auto& [path, node] : nodes_) {
+    if (node.file == open->file) node.permissions = permissions & 0777;
+  }
+  return 0;
+}
+
+HostError FakeHost::changeOwner(HostHandle handle, unsigned owner, unsigned group) {
+  Handle* open = handleFor(handle);
+  if (HostError e = enter(HostCall::kChangeOwner, open ? open->path : "?")) return e;
+  if (open == nullptr) return EBADF;
+  for (auto& [path, node] : nodes_) {
+    if (node.file != open->file) continue;
+    const bool ownerChanges = owner != kUnchangedId && owner != node.owner;
+    const bool groupChanges = group != kUnchangedId && group != node.group;
+    if (processOwner_ != 0 && (ownerChanges || (groupChanges && group != processGroup_))) {
+      return EPERM;
+    }
+    if (owner != kUnchangedId) node.owner = owner;
+    if (group != kUnchangedId) node.group = group;
+  }
+  return 0;
+}
+
 HostError FakeHost::read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   Handle* open = handleFor(handle);
@@ -250,8 +313,38 @@ HostError FakeHost::status(const std::string& path, HostFileStatus& status) {
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
-  status.isDirectory = where.node->isDirectory;
-  status.ownerWritable = where.node->ownerWritable;
+  status = statusOfNode(where.path, *where.node);
+  return 0;
+}
+
+HostError FakeHost::linkStatus(const std::string& path, HostFileStatus& status) {
+  if (HostError e = enter(HostCall::kLinkStatus, path)) return e;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  status = statusOfNode(where.path, *where.node);
+  return 0;
+}
+
+HostError FakeHost::handleStatus(HostHandle handle, HostFileStatus& status) {
+  Handle* open = handleFor(handle);
+  if (HostError e = enter(HostCall::kHandleStatus, open ? open->path : "?")) return e;
+  if (open == nullptr) return EBADF;
+  for (const auto& [path, node] : nodes_) {
+    if (node.file == open->file) {
+      status = statusOfNode(path, node);
+      return 0;
+    }
+  }
+  // A file whose last name has gone.
+  status = HostFileStatus{};
+  status.inode = open->file->inode;
+  return 0;
+}
+
+HostError FakeHost::linkTarget(const std::string& path, std::string& target) {
+  if (HostError e = enter(HostCall::kLinkTarget, path)) return e;
+  target = path;
   return 0;
 }
 
@@ -270,6 +363,16 @@ HostError FakeHost::listDirectory(const std::string& path, std::vector<std::stri
   }
   std::sort(found.begin(), found.end());
   for (auto& [sequence, name] : found) names.push_back(std::move(name));
+  return 0;
+}
+
+HostError FakeHost::removeName(const std::string& path) {
+  if (HostError e = enter(HostCall::kRemoveName, path)) return e;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  if (where.node->isDirectory) return EISDIR;
+  nodes_.erase(where.path);  // open handles keep the bytes
   return 0;
 }
 
@@ -301,6 +404,19 @@ HostError FakeHost::syncDirectory(const std::string& path) {
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
   return where.node->isDirectory ? 0 : ENOTDIR;
+}
+
+HostError FakeHost::lockDirectory(const std::string& path) {
+  if (HostError e = enter(HostCall::kLockDirectory, path)) return e;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  if (!where.node->isDirectory) return ENOTDIR;
+  for (const std::string& held : lockedElsewhere_) {
+    if (held == where.path) return EWOULDBLOCK;
+  }
+  locked_.push_back(where.path);
+  return 0;
 }
 
 HostError FakeHost::changeDirectory(const std::string& path) {
@@ -345,7 +461,7 @@ void FakeHost::put(const std::string& path, std::string_view bytes) {
   } else if (found->second.isDirectory) {
     throw std::logic_error("FakeHost: " + where + " is a directory");
   }
-  found->second.ownerWritable = true;
+  found->second.permissions |= 0200;
   found->second.file->bytes = std::string(bytes);
   found->second.file->synced = found->second.file->bytes;
 }
@@ -371,10 +487,47 @@ bool FakeHost::isDirectory(const std::string& path) const {
   return found != nodes_.end() && found->second.isDirectory;
 }
 
-void FakeHost::setReadOnly(const std::string& path, bool readOnly) {
+FakeHost::Node& FakeHost::nodeAt(const std::string& path) {
   auto found = nodes_.find(normal(path));
   if (found == nodes_.end()) throw std::logic_error("FakeHost: nothing at " + path);
-  found->second.ownerWritable = !readOnly;
+  return found->second;
+}
+
+void FakeHost::setReadOnly(const std::string& path, bool readOnly) {
+  Node& node = nodeAt(path);
+  node.permissions = readOnly ? node.permissions & ~0222u : node.permissions | 0200u;
+}
+
+void FakeHost::setIdentity(const std::string& path, unsigned permissions, unsigned owner,
+                           unsigned group) {
+  Node& node = nodeAt(path);
+  node.permissions = permissions & 0777;
+  node.owner = owner;
+  node.group = group;
+}
+
+HostFileStatus FakeHost::statusOf(const std::string& path) const {
+  const std::string where = normal(path);
+  auto found = nodes_.find(where);
+  if (found == nodes_.end()) throw std::logic_error("FakeHost: nothing at " + path);
+  return statusOfNode(where, found->second);
+}
+
+void FakeHost::link(const std::string& existing, const std::string& name) {
+  const Node& file = fileAt(existing);
+  Node second = file;
+  second.sequence = nextSequence_++;
+  makeDirectory(parentOf(normal(name)));
+  nodes_[normal(name)] = std::move(second);
+}
+
+void FakeHost::runAs(unsigned owner, unsigned group) {
+  processOwner_ = owner;
+  processGroup_ = group;
+}
+
+void FakeHost::holdLockElsewhere(const std::string& path) {
+  lockedElsewhere_.push_back(normal(path));
 }
 
 void FakeHost::setCurrentDirectory(const std::string& path) {

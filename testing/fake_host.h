@@ -7,8 +7,11 @@
 //
 // It answers as Linux does, errno for errno: ENOENT for a missing file or a missing
 // directory on the way, ENOTDIR for a file used as a directory, EISDIR for a directory
-// opened as a file, EXDEV for a rename between the two file systems. Like Linux run by root
-// it never refuses a file for its permission bits: the read-only check is the callers' own.
+// opened as a file, EEXIST for a new file whose name is taken, EXDEV for a rename between
+// the two file systems. Like Linux run by root it never refuses a file for its permission
+// bits: the read-only check is the callers' own. Files made get the bits 0666 less a umask
+// of 022 and the owner and group of the process (0 and 0 unless runAs says otherwise); two
+// names made with link() are one file. It has no symbolic links.
 //
 // Paths are host paths; a relative one is taken against the current directory. An open
 // handle refers to the file itself, so it follows a rename and outlives a replacement, and
@@ -38,15 +41,23 @@ enum class HostCall {
   kOpenForReading,    // "open-read"
   kOpenForWriting,    // "open-write"
   kCreate,            // "create"
+  kCreateNew,         // "create-new"
+  kChangePermissions, // "chmod"
+  kChangeOwner,       // "chown"
   kRead,              // "read"
   kWrite,             // "write"
   kTruncate,          // "truncate"
   kSync,              // "sync"
   kClose,             // "close"
   kStatus,            // "status"
+  kLinkStatus,        // "lstat"
+  kHandleStatus,      // "fstat"
+  kLinkTarget,        // "readlink"
   kList,              // "list"
+  kRemoveName,        // "remove"
   kRenameReplacing,   // "rename-replace"
   kSyncDirectory,     // "sync-dir"
+  kLockDirectory,     // "lock"
   kChangeDirectory,   // "chdir"
   kCurrentDirectory,  // "getcwd"
 };
@@ -64,6 +75,10 @@ class FakeHost final : public Host {
   HostError openForReading(const std::string& path, HostHandle& handle) override;
   HostError openForWriting(const std::string& path, HostHandle& handle) override;
   HostError createFile(const std::string& path) override;
+  HostError createNew(const std::string& path, unsigned permissions,
+                      HostHandle& handle) override;
+  HostError changePermissions(HostHandle handle, unsigned permissions) override;
+  HostError changeOwner(HostHandle handle, unsigned owner, unsigned group) override;
   HostError read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
   HostError write(HostHandle handle, const char* bytes, std::size_t size,
                   std::size_t& taken) override;
@@ -71,9 +86,14 @@ class FakeHost final : public Host {
   HostError sync(HostHandle handle) override;
   HostError close(HostHandle handle) override;
   HostError status(const std::string& path, HostFileStatus& status) override;
+  HostError linkStatus(const std::string& path, HostFileStatus& status) override;
+  HostError handleStatus(HostHandle handle, HostFileStatus& status) override;
+  HostError linkTarget(const std::string& path, std::string& target) override;
   HostError listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  HostError removeName(const std::string& path) override;
   HostError renameReplacing(const std::string& from, const std::string& to) override;
   HostError syncDirectory(const std::string& path) override;
+  HostError lockDirectory(const std::string& path) override;
   HostError changeDirectory(const std::string& path) override;
   HostError currentDirectory(std::string& path) override;
 
@@ -95,6 +115,17 @@ class FakeHost final : public Host {
   std::map<std::string, std::string> snapshot() const;
   /// Clears (or sets again) the owner-write bit of a file or directory; throws when missing.
   void setReadOnly(const std::string& path, bool readOnly = true);
+  /// The permission bits, owner and group of a file or directory; throws when missing.
+  void setIdentity(const std::string& path, unsigned permissions, unsigned owner,
+                   unsigned group);
+  HostFileStatus statusOf(const std::string& path) const;
+  /// Gives the file `existing` a second name, as a hard link does.
+  void link(const std::string& existing, const std::string& name);
+  /// The process's owner and group: files made get them, and changeOwner may give a file
+  /// another owner only when the owner is 0, another group only one of its own then.
+  void runAs(unsigned owner, unsigned group);
+  /// Another process holds the lock of this directory.
+  void holdLockElsewhere(const std::string& path);
   /// Makes the directory (as makeDirectory) and makes it current, unlogged.
   void setCurrentDirectory(const std::string& path);
   /// Handles open at the moment.
@@ -129,10 +160,13 @@ class FakeHost final : public Host {
   struct FileData {
     std::string bytes;
     std::string synced;
+    std::uint64_t inode = 0;
   };
   struct Node {
     bool isDirectory = false;
-    bool ownerWritable = true;
+    unsigned permissions = 0644;
+    unsigned owner = 0;
+    unsigned group = 0;
     /// Order of making (a rename counts as making anew): the order of listDirectory.
     std::uint64_t sequence = 0;
     /// Shared with the handles open on the file.
@@ -169,7 +203,9 @@ class FakeHost final : public Host {
   std::uint64_t deviceOf(const std::string& normalPath) const;
   std::size_t bytesInUse() const;
   const Node& fileAt(const std::string& path) const;
+  Node& nodeAt(const std::string& path);
   void addNode(const std::string& normalPath, bool directory);
+  HostFileStatus statusOfNode(const std::string& normalPath, const Node& node) const;
 
   std::map<std::string, Node> nodes_;
   std::map<HostHandle, Handle> handles_;
@@ -179,7 +215,12 @@ class FakeHost final : public Host {
   std::string secondDevice_;
   std::size_t capacity_;
   std::uint64_t nextSequence_ = 0;
+  std::uint64_t nextInode_ = 1;
   HostHandle nextHandle_ = 3;
+  unsigned processOwner_ = 0;
+  unsigned processGroup_ = 0;
+  std::vector<std::string> locked_;         // by this host
+  std::vector<std::string> lockedElsewhere_;
 };
 
 }  // namespace ravlin

@@ -93,16 +93,14 @@ TEST_F(HostileInputTest, LineOf100MegabytesIsIllegalFunctionCallAndWritesNothing
     SCOPED_TRACE(c.title);
     putLarge("FILES/ALL.TXT", c.head, 'A', kHundredMegabytes);
 
-    board_.put("WORK/RAVLIN.BBS", kOldList);
-    run("W", 5);
-    // The first item is read before the list is opened, so the old list stays when it
-    // fails; a failing line leaves the list with its pattern lines alone.
-    EXPECT_EQ(c.head.empty() ? kOldList : crlf({"*.EXE"}), board_.text("WORK/RAVLIN.BBS"));
-
-    board_.put("WORK/RAVLIN.BBS", kOldList);
-    run("U", 5);
-    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
-    EXPECT_EQ(crlf({"*.EXE"}), board_.text("WORK/TEMP.BBS")) << "the patterns and no more";
+    // Both modes fail and leave the old list as it was, and no new list behind.
+    for (const char* mode : {"W", "U"}) {
+      SCOPED_TRACE(mode);
+      board_.put("WORK/RAVLIN.BBS", kOldList);
+      run(mode, 5);
+      EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
+      EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+    }
   }
   std::filesystem::remove(board_.root() / "FILES/ALL.TXT");
 }

@@ -5,6 +5,7 @@
 // skipped.
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ class SmallFileSystem {
 std::string allfilesOf(int from, int count) {
   std::string text = crlf({"Larkmoor: all files"});
   for (int i = from; i < from + count; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "F%05d.ZIP", i);
     text += std::string(name) + "    1234  a file\r\n";
   }
@@ -83,7 +84,7 @@ std::string allfilesOf(int from, int count) {
 std::string namesOf(int from, int count) {
   std::string text;
   for (int i = from; i < from + count; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "F%05d.ZIP", i);
     text += std::string(name) + "  \r\n";
   }
@@ -102,37 +103,45 @@ class RealFaultsTest : public testing::Test {
   Board board_;
 };
 
-TEST_F(RealFaultsTest, ListOnAFullDeviceIsDiskFull) {
+// A device is never replaced, nor written as a list: a list linked to one is refused, and
+// a temporary name linked to one is only a name.
+TEST_F(RealFaultsTest, ListLinkedToADeviceIsRefusedAndADeviceNeverTouched) {
+  struct stat before {};
+  ASSERT_EQ(0, ::stat("/dev/full", &before));
   std::filesystem::create_symlink("/dev/full", work() / "RAVLIN.BBS");
   const auto build = board_.run({"W"});
-  EXPECT_EQ(61, build.status);
-  EXPECT_TRUE(endsWithReport(build.output, "Disk full")) << build.output;
+  EXPECT_EQ(75, build.status);
+  EXPECT_TRUE(endsWithReport(build.output, "Path/File access error")) << build.output;
+  EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
 
-  // The update writes its new list on the full device; the old list is not touched.
   std::filesystem::remove(work() / "RAVLIN.BBS");
   const std::string oldList = crlf({"*.EXE", "OLD.ZIP"});
   board_.put("WORK/RAVLIN.BBS", oldList);
   std::filesystem::create_symlink("/dev/full", work() / "TEMP.BBS");
   const auto update = board_.run({"U"}, "\r\n");
-  EXPECT_EQ(61, update.status);
-  EXPECT_TRUE(endsWithReport(update.output, "Disk full")) << update.output;
-  EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+  EXPECT_EQ(0, update.status) << update.output;
+  EXPECT_EQ(crlf({"*.EXE", "F00000.ZIP  ", "F00001.ZIP  ", "F00002.ZIP  ", "OLD.ZIP"}),
+            board_.text("WORK/RAVLIN.BBS"));
+  EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+
+  struct stat after {};
+  ASSERT_EQ(0, ::stat("/dev/full", &after));
+  EXPECT_TRUE(S_ISCHR(after.st_mode)) << "/dev/full is still the device";
+  EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
-TEST_F(RealFaultsTest, FileSystemThatFillsUpIsDiskFullAndKeepsWhatItTook) {
+TEST_F(RealFaultsTest, FullBuildOnAFileSystemThatFillsUpKeepsTheOldListAndFreesTheRoom) {
   SmallFileSystem disk(work(), "64k");
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const std::string oldList = crlf({"*.EXE", "OLD.ZIP"});
+  board_.put("WORK/RAVLIN.BBS", oldList);
   // 8000 entries make a list of 112000 bytes, more than the file system holds.
   board_.put("FILES/ALL.TXT", allfilesOf(0, 8000));
   const auto result = board_.run({"W"});
   EXPECT_EQ(61, result.status);
-  EXPECT_TRUE(endsWithReport(result.output, "Disk full"))
-      << result.output.substr(result.output.size() - 200);
-  const std::string list = board_.text("WORK/RAVLIN.BBS");
-  const std::string whole = crlf({"*.EXE"}) + namesOf(0, 8000);
-  EXPECT_GT(list.size(), 0u);
-  EXPECT_LE(list.size(), 64u * 1024);
-  EXPECT_EQ(whole.substr(0, list.size()), list) << "what the disk took is the list's start";
+  EXPECT_TRUE(endsWithReport(result.output, "Disk full")) << tail(result.output);
+  EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+  EXPECT_FALSE(board_.exists("WORK/TEMP.BBS")) << "the part written is removed again";
 }
 
 TEST_F(RealFaultsTest, UpdateOnAFileSystemThatFillsUpKeepsTheOldList) {
@@ -145,9 +154,7 @@ TEST_F(RealFaultsTest, UpdateOnAFileSystemThatFillsUpKeepsTheOldList) {
   EXPECT_EQ(61, result.status);
   EXPECT_TRUE(endsWithReport(result.output, "Disk full")) << tail(result.output);
   EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
-  const std::string temp = board_.text("WORK/TEMP.BBS");
-  const std::string newStart = crlf({"*.EXE"}) + namesOf(2000, 4000);
-  EXPECT_EQ(newStart.substr(0, temp.size()), temp);
+  EXPECT_FALSE(board_.exists("WORK/TEMP.BBS")) << "the part written is removed again";
 }
 
 TEST_F(RealFaultsTest, WorkDirectoryOnAReadOnlyFileSystemIsPermissionDenied) {

@@ -32,6 +32,9 @@ TEST(RunFaultTest, FailureWhileTheEndClosesTheNewListIsReportedAfterTheFirst) {
   host.put("/lm/files/ALL.TXT", numberedLines("NEW", 20000));
   host.failOn(HostCall::kRead, 2, EIO, "/lm/files/ALL.TXT");
   host.failOn(HostCall::kClose, 1, EROFS, kTempPath);
+  // The end removes the failed run's new list; here the host refuses, so that what the
+  // list held can be seen. The refusal is no error of the run.
+  host.failOn(HostCall::kRemoveName, 2, EPERM, kTempPath);
   FakeConsole console;
   console.setTerminal(false, false);
   console.addInput("\r\n");
@@ -43,6 +46,12 @@ TEST(RunFaultTest, FailureWhileTheEndClosesTheNewListIsReportedAfterTheFirst) {
   ASSERT_NE(std::string::npos, ioError) << output.substr(output.size() - 300);
   ASSERT_NE(std::string::npos, denied) << output.substr(output.size() - 300);
   EXPECT_LT(ioError, denied);
+  std::size_t reports = 0;
+  for (auto at = output.find(" in module QUARVELT"); at != std::string::npos;
+       at = output.find(" in module QUARVELT", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(2u, reports) << "the refused removal is no third";
   // Each report makes its error the current one, so the status is that of the last.
   EXPECT_EQ(error::kPermissionDenied, status);
   EXPECT_EQ(0u, host.openHandleCount());

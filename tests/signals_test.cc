@@ -1,8 +1,8 @@
 // Signals sent to the binary on a pseudo-terminal. SIGTERM and SIGHUP end every mode
-// promptly with status 128 plus the signal, the terminal given back, and an update ended
-// that way leaves the old list whole. SIGINT, which Ctrl-C gives outside line entry, ends
-// nothing by itself: a full build runs to its end, and an update ends with "*Break*" at its
-// pause, the next line entry.
+// promptly with status 128 plus the signal, the terminal given back, and a list mode ended
+// that way leaves the old list whole. SIGINT, which Ctrl-C gives while no line is typed,
+// ends a list mode at once as a break does: "*Break*", the key prompt, status 130, and the
+// old list whole; at the update's pause it is the break of the typed line.
 //
 // A signal meant for the middle of a run is sent while the program reads an allfiles list
 // that is a named pipe the test fills, so it surely comes before the run's end.
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -40,17 +41,7 @@ const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
 // The allfiles list: a header line and `count` entries F00000.ZIP, F00001.ZIP, ...
 std::string allfilesOf(int count) {
   std::string text = crlf({"Larkmoor: all files"});
-  char name[16];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
-    text += crlf({name});
-  }
-  return text;
-}
-
-std::string namesOf(int count) {
-  std::string text;
-  char name[16];
+  char name[24];
   for (int i = 0; i < count; ++i) {
     std::snprintf(name, sizeof name, "F%05d.ZIP", i);
     text += crlf({name});
@@ -183,44 +174,66 @@ TEST_F(SignalsTest, TermAndHupEndEveryModePromptlyAndGiveTheTerminalBack) {
   std::printf("signal trials: %d\n", trials);
 }
 
-TEST_F(SignalsTest, InterruptDuringAFullBuildChangesNothing) {
+// What a list mode ended by a break shows and leaves: "*Break*" on the line where the
+// cursor stood, the key prompt, status 130 after one key, the old list and no new one.
+void expectBreak(TerminalHarness& harness, const Board& board) {
+  ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+  EXPECT_TRUE(harness.waitForText("*Break*")) << harness.screenText();
+  ASSERT_TRUE(inRawMode(harness)) << "the key is awaited";
+  harness.type("x");
+  EXPECT_EQ(130, harness.waitForExit());
+  expectTerminalGivenBack(harness);
+  EXPECT_EQ(kOldList, board.text("WORK/RAVLIN.BBS")) << "the old list is whole";
+  EXPECT_FALSE(board.exists("WORK/TEMP.BBS"));
+}
+
+TEST_F(SignalsTest, InterruptWhileAListModeReadsEndsItAtOnceAsABreak) {
+  for (const char* mode : {"W", "U"}) {
+    SCOPED_TRACE(mode);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({mode}, board_.root());
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    // Half the list: the program reads it and then waits for more, which never comes.
+    const std::string allfiles = allfilesOf(20000);
+    pipe.write(harness, allfiles.substr(0, allfiles.size() / 2));
+    harness.sendSignal(SIGINT);
+    expectBreak(harness, board_);
+  }
+}
+
+TEST_F(SignalsTest, CtrlCTypedWhileTheAllfilesListIsAFifoNoOneWritesEndsTheRun) {
   AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
   ASSERT_TRUE(pipe.made());
   TerminalHarness harness(kColumns, kLines);
   harness.start({"W"}, board_.root());
-  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-  const std::string allfiles = allfilesOf(20000);
-  const std::size_t half = allfiles.size() / 2;
-  pipe.write(harness, allfiles.substr(0, half));
-  harness.sendSignal(SIGINT);
-  pipe.write(harness, allfiles.substr(half));
-  pipe.close();
-  EXPECT_EQ(0, harness.waitForExit(kRunToEndMs)) << harness.screenText();
-  EXPECT_EQ(crlf({"*.EXE"}) + namesOf(20000), board_.text("WORK/RAVLIN.BBS"));
-  EXPECT_EQ("Adding F19999.ZIP", harness.row(kLines - 2)) << "the build ran to its end";
-  expectTerminalGivenBack(harness);
+  // The program waits in the open of the list for a writer that never comes.
+  ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal&) {
+    std::ifstream wchan("/proc/" + std::to_string(harness.pid()) + "/wchan");
+    std::string waitsIn;
+    std::getline(wchan, waitsIn);
+    return waitsIn == "wait_for_partner";
+  })) << "the program never waited for the FIFO's writer";
+  harness.type("\x03");  // the terminal turns it into SIGINT
+  expectBreak(harness, board_);
 }
 
-TEST_F(SignalsTest, InterruptEndsAnUpdateWithBreakAtItsPause) {
-  for (const bool atPause : {false, true}) {
-    SCOPED_TRACE(atPause ? "at the pause" : "while the allfiles list is read");
+TEST_F(SignalsTest, InterruptAtTheUpdatesPauseIsTheBreakOfTheTypedLine) {
+  {
     board_.put("WORK/RAVLIN.BBS", kOldList);
     AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
     ASSERT_TRUE(pipe.made());
     TerminalHarness harness(kColumns, kLines);
     harness.start({"U"}, board_.root());
     ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-    const std::string allfiles = allfilesOf(3);
-    pipe.write(harness, allfiles.substr(0, allfiles.size() / 2));
-    if (!atPause) harness.sendSignal(SIGINT);
-    pipe.write(harness, allfiles.substr(allfiles.size() / 2));
+    pipe.write(harness, allfilesOf(3));
     pipe.close();
     ASSERT_TRUE(harness.waitForText("Adding the file F00002.ZIP")) << harness.screenText();
-    if (atPause) {
-      ASSERT_TRUE(inRawMode(harness));
-      harness.sendSignal(SIGINT);
-    }
-    // The interrupt is held as a typed Ctrl-C for the pause's line entry.
+    ASSERT_TRUE(inRawMode(harness));
+    harness.sendSignal(SIGINT);
+    // The interrupt is taken as a typed Ctrl-C by the pause's line editing.
     ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
     EXPECT_EQ("Adding the file F00002.ZIP To the RAVLIN.BBS file!", harness.row(3));
     EXPECT_EQ("*Break*", harness.row(4));
@@ -230,6 +243,7 @@ TEST_F(SignalsTest, InterruptEndsAnUpdateWithBreakAtItsPause) {
     EXPECT_EQ(130, harness.waitForExit());
     expectTerminalGivenBack(harness);
     EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
+    EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
   }
 }
 

@@ -76,6 +76,8 @@ class TerminalHarness {
   /// killed).
   int waitForExit(int timeoutMs = kDefaultWaitMs);
   bool running() const { return pid_ > 0; }
+  /// The program's process id while it runs.
+  pid_t pid() const { return pid_; }
 
   const VirtualTerminal& terminal() const { return terminal_; }
   std::string row(int line) const { return terminal_.row(line); }

@@ -67,25 +67,23 @@ TEST_F(UpdateTest, NamesOfAnyLengthAreFoundOnTheNextRun) {
   }
 }
 
-TEST_F(UpdateTest, FailuresLeaveTheOldListWhole) {
+TEST_F(UpdateTest, FailuresLeaveTheOldListWholeAndNoNewListBehind) {
   const std::string oldList = board_.text("WORK/RAVLIN.BBS");
   struct Case {
     const char* title;
     std::function<void()> arrange;
     std::string input;
     int status;
-    std::string temp;  // what TEMP.BBS holds afterwards, "" when it must not exist
   };
   const Case cases[] = {
-      {"input ends at the pause", [] {}, "", 62, crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP"})},
+      {"input ends at the pause", [] {}, "", 62},
       {"read-only old list",
        [&] {
          std::filesystem::permissions(board_.root() / "WORK/RAVLIN.BBS",
                                       std::filesystem::perms::owner_write,
                                       std::filesystem::perm_options::remove);
        },
-       "\r\n", 75,
-       crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP", "OLD1.ZIP", "LONGERNAME.Z", "OLD2.ZIP"})},
+       "\r\n", 75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -93,7 +91,7 @@ TEST_F(UpdateTest, FailuresLeaveTheOldListWhole) {
     const auto result = board_.run({"U"}, c.input);
     EXPECT_EQ(c.status, result.status);
     EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
-    EXPECT_EQ(c.temp, board_.text("WORK/TEMP.BBS"));
+    EXPECT_FALSE(board_.exists("WORK/TEMP.BBS")) << "the failed run removed its own";
   }
 }
 
@@ -106,7 +104,7 @@ TEST_F(UpdateTest, MissingOldListIs53AtTheFirstEntry) {
       std::regex("\r\nFile not found in module QUARVELT at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << result.output;
   EXPECT_FALSE(board_.exists("WORK/RAVLIN.BBS"));
-  EXPECT_EQ(crlf({"*.EXE"}), board_.text("WORK/TEMP.BBS"));
+  EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
 }
 
 }  // namespace

@@ -156,4 +156,21 @@ DosName resolveName(Host& host, std::string_view name, const CallSite& site) {
   return formed;
 }
 
+DosName dosNameOfHostPath(Host& host, const std::string& hostPath) {
+  const std::vector<std::string> components = hostPathComponents(hostPath);
+  DosName name;
+  name.canonical = "C:";
+  for (const auto& component : components) {
+    name.canonical += '\\';
+    for (char c : component) name.canonical += upperCase(c);
+  }
+  if (components.empty()) name.canonical += '\\';
+  name.hostPath = joinHostPath(components, components.size());
+  name.hostDirectory = joinHostPath(components, components.empty() ? 0 : components.size() - 1);
+  HostFileStatus status;
+  name.directoryExists =
+      host.status(name.hostDirectory, status) == 0 && status.isDirectory;
+  return name;
+}
+
 }  // namespace ravlin

@@ -40,6 +40,10 @@ DosName formDosName(Host& host, std::string_view name);
 /// formDosName, raising the refusal with the place of `site`.
 DosName resolveName(Host& host, std::string_view name, const CallSite& site = CallSite::current());
 
+/// The DOS name of a path that comes from the host (an absolute host path, the target of a
+/// link): the name rules apply only to what the program is given, so nothing is refused.
+DosName dosNameOfHostPath(Host& host, const std::string& hostPath);
+
 }  // namespace ravlin
 
 #endif  // RAVLIN_TEXTIO_DOS_NAMES_H_

@@ -71,9 +71,11 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case EEXIST:  // a new file's name taken again before it could be made
       return error::kPathFileAccessError;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return error::kDiskFull;
     case EMFILE:
     case ENFILE:
@@ -94,6 +96,12 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
     default:
       return error::kPathFileAccessError;
   }
+}
+
+void raiseHostFailure(HostError error, HostStep step, const CallSite& site,
+                      bool directoryMissing) {
+  if (error == EINTR) throw BreakRequest{};
+  raiseError(errorNumberFor(error, step, directoryMissing), site);
 }
 
 }  // namespace ravlin

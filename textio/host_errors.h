@@ -4,6 +4,7 @@
 // The one place where errno values become the program's run-time error numbers.
 
 #include "platform/host.h"
+#include "runtime/run_time_error.h"
 
 namespace ravlin {
 
@@ -24,6 +25,11 @@ enum class HostStep {
 /// Faults of the device keep their numbers in every step: EROFS and EBUSY
 /// kPermissionDenied, EIO kDeviceIoError, ENXIO kDeviceUnavailable.
 int errorNumberFor(HostError error, HostStep step, bool directoryMissing = false);
+
+/// Raises what a failed host step means: BreakRequest when an interrupt broke it off
+/// (EINTR, Ctrl-C while no line is typed), else the run-time error of errorNumberFor.
+[[noreturn]] void raiseHostFailure(HostError error, HostStep step, const CallSite& site,
+                                   bool directoryMissing = false);
 
 }  // namespace ravlin
 

@@ -18,6 +18,9 @@ struct TextFiles::TextFile {
   FileMode mode = FileMode::kReading;
   std::string canonicalName;
   HostHandle handle = -1;
+  // The file on the host (device and inode), to tell another name of an open file.
+  HostFileStatus identity;
+  bool identityKnown = false;
   std::vector<char> block;   // writing: the block handed to the host
   std::size_t count = 0;     // writing: bytes the block holds
   bool cutPending = false;   // writing: the first write-out cuts the file to empty
@@ -50,13 +53,39 @@ bool TextFiles::isOpenForWritingUnder(std::string_view canonicalName) const {
   return false;
 }
 
-void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
-                             const CallSite& site) {
-  const DosName resolved = resolveName(host_, name, site);
+bool TextFiles::isOpen(const HostFileStatus& identity) const {
+  for (const auto& file : files_) {
+    if (file && file->identityKnown && file->identity.sameFileAs(identity)) return true;
+  }
+  return false;
+}
+
+void TextFiles::checkNumber(int number, const CallSite& site) const {
   if (number < kLowestNumber || number > kHighestNumber) {
     raiseError(error::kBadFileNameOrNumber, site);
   }
   if (files_[number]) raiseError(error::kFileAlreadyOpen, site);
+}
+
+void TextFiles::checkOpenForWriting(const DosName& name, const CallSite& site) const {
+  if (isOpenUnder(name.canonical)) raiseError(error::kFileAlreadyOpen, site);
+  if (!name.directoryExists) raiseError(error::kPathNotFound, site);
+  HostFileStatus status;
+  if (host_.status(name.hostPath, status) != 0) return;
+  // The same file under another name (a link, a directory reached another way) would
+  // be both read and written.
+  if (isOpen(status)) raiseError(error::kFileAlreadyOpen, site);
+  // The DOS read-only attribute is the owner-write bit; checked here so that it holds
+  // for root as well.
+  if (status.isDirectory || !status.ownerWritable) {
+    raiseError(error::kPathFileAccessError, site);
+  }
+}
+
+void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
+                             const CallSite& site) {
+  const DosName resolved = resolveName(host_, name, site);
+  checkNumber(number, site);
 
   auto file = std::make_unique<TextFile>();
   file->mode = mode;
@@ -65,7 +94,7 @@ void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
 
   if (mode == FileMode::kReading) {
     if (HostError e = host_.openForReading(resolved.hostPath, file->handle)) {
-      raiseError(errorNumberFor(e, HostStep::kOpenForReading, directoryMissing), site);
+      raiseHostFailure(e, HostStep::kOpenForReading, site, directoryMissing);
     }
     // A reader of a file that this program writes at the same time fetches it a block
     // of the write-out's size at a time, so that it sees exactly the blocks written out
@@ -75,25 +104,77 @@ void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
                                                                       : kReadBlockSize);
   } else {
     if (isOpenUnder(resolved.canonical)) raiseError(error::kFileAlreadyOpen, site);
-    // The DOS read-only attribute is the owner-write bit; checked here so that it holds
-    // for root as well.
     HostFileStatus status;
-    if (host_.status(resolved.hostPath, status) == 0 && !status.isDirectory &&
-        !status.ownerWritable) {
-      raiseError(error::kPathFileAccessError, site);
+    if (host_.status(resolved.hostPath, status) == 0) {
+      if (isOpen(status)) raiseError(error::kFileAlreadyOpen, site);
+      if (!status.isDirectory && !status.ownerWritable) {
+        raiseError(error::kPathFileAccessError, site);
+      }
     }
     HostError e = host_.openForWriting(resolved.hostPath, file->handle);
     if (e == ENOENT && !directoryMissing) {
       if (HostError created = host_.createFile(resolved.hostPath)) {
-        raiseError(errorNumberFor(created, HostStep::kCreate), site);
+        raiseHostFailure(created, HostStep::kCreate, site);
       }
       e = host_.openForWriting(resolved.hostPath, file->handle);
     }
-    if (e) raiseError(errorNumberFor(e, HostStep::kOpenForWriting, directoryMissing), site);
+    if (e) raiseHostFailure(e, HostStep::kOpenForWriting, site, directoryMissing);
     file->block.resize(kBlockSize);
     file->cutPending = true;
   }
+  file->identityKnown = host_.handleStatus(file->handle, file->identity) == 0;
   files_[number] = std::move(file);
+}
+
+void TextFiles::openNewTextFile(const DosName& name, int number, const DosName& model,
+                                const CallSite& site) {
+  checkNumber(number, site);
+  if (isOpenUnder(name.canonical)) raiseError(error::kFileAlreadyOpen, site);
+  if (!name.directoryExists) raiseError(error::kPathNotFound, site);
+  HostFileStatus there;
+  if (host_.linkStatus(name.hostPath, there) == 0 && isOpen(there)) {
+    raiseError(error::kFileAlreadyOpen, site);
+  }
+
+  // Whatever has the name goes, by its name alone: a file left by a crash, a link planted
+  // there, a FIFO, another name of the list. The new file is then made where nothing is.
+  if (HostError e = host_.removeName(name.hostPath); e != 0 && e != ENOENT) {
+    raiseHostFailure(e, HostStep::kCreate, site);
+  }
+  auto file = std::make_unique<TextFile>();
+  file->mode = FileMode::kWriting;
+  file->canonicalName = name.canonical;
+  HostFileStatus like;
+  const bool hasModel = host_.status(model.hostPath, like) == 0 && !like.isDirectory;
+  // Until it has the model's group and owner, no one else may open it.
+  if (HostError e = host_.createNew(name.hostPath, hasModel ? 0600 : 0666, file->handle)) {
+    raiseHostFailure(e, HostStep::kCreate, site);
+  }
+  newFiles_.push_back(name.hostPath);
+  if (hasModel) {
+    // The owner only when the run may give it; else the group, when the run may.
+    if (host_.changeOwner(file->handle, like.owner, like.group) == EPERM) {
+      host_.changeOwner(file->handle, kUnchangedId, like.group);
+    }
+    if (HostError e = host_.changePermissions(file->handle, like.permissions)) {
+      host_.close(file->handle);
+      raiseHostFailure(e, HostStep::kCreate, site);
+    }
+  }
+  file->identityKnown = host_.handleStatus(file->handle, file->identity) == 0;
+  file->block.resize(kBlockSize);
+  files_[number] = std::move(file);
+}
+
+void TextFiles::keepNewFile(const DosName& name) {
+  std::erase(newFiles_, name.hostPath);
+}
+
+void TextFiles::removeNewFiles() {
+  // Taken from the list before the host is asked, so that a failure is not met again.
+  std::vector<std::string> unkept;
+  unkept.swap(newFiles_);
+  for (const std::string& path : unkept) host_.removeName(path);
 }
 
 TextFiles::TextFile& TextFiles::fileFor(int number, const CallSite& site) {
@@ -166,7 +247,7 @@ void TextFiles::writeOut(int number, TextFile& file, const CallSite& site) {
   if (e) {
     host_.close(file.handle);
     files_[number].reset();
-    raiseError(errorNumberFor(e, HostStep::kTransfer), site);
+    raiseHostFailure(e, HostStep::kTransfer, site);
   }
 }
 
@@ -199,7 +280,7 @@ void TextFiles::closeTextFile(int number, const CallSite& site) {
   if (file.mode == FileMode::kWriting) writeOut(number, file, site);
   const HostHandle handle = file.handle;
   files_[number].reset();
-  if (HostError e = host_.close(handle)) raiseError(errorNumberFor(e, HostStep::kTransfer), site);
+  if (HostError e = host_.close(handle)) raiseHostFailure(e, HostStep::kTransfer, site);
 }
 
 void TextFiles::syncTextFile(int number, const CallSite& site) {
@@ -209,7 +290,7 @@ void TextFiles::syncTextFile(int number, const CallSite& site) {
   if (HostError e = host_.sync(file.handle)) {
     host_.close(file.handle);
     files_[number].reset();
-    raiseError(errorNumberFor(e, HostStep::kTransfer), site);
+    raiseHostFailure(e, HostStep::kTransfer, site);
   }
 }
 

@@ -17,12 +17,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/run_time_error.h"
 
 namespace ravlin {
 
 class Host;
+struct DosName;
+struct HostFileStatus;
 
 enum class FileMode { kReading, kWriting };
 
@@ -52,6 +55,27 @@ class TextFiles {
   /// kTooManyFiles, ...).
   void openTextFile(std::string_view name, int number, FileMode mode,
                     const CallSite& site = CallSite::current());
+  /// The refusals that opening `name` for writing would meet, without opening or making
+  /// it: kFileAlreadyOpen (an open file has the name, or is the same file on the host),
+  /// kPathNotFound (a directory on the way is missing), kPathFileAccessError (a read-only
+  /// file, or a directory).
+  void checkOpenForWriting(const DosName& name,
+                           const CallSite& site = CallSite::current()) const;
+  /// Opens under `number`, for writing, a new file of this run named `name`, that is to take
+  /// the place of `model`: whatever has the name is removed by the name alone (never opened
+  /// or followed), and the file is made afresh where nothing is, with the permission bits,
+  /// the group and, when the run may give it, the owner of `model` (with what making a
+  /// file gives when there is no `model`). Raises kBadFileNameOrNumber and
+  /// kFileAlreadyOpen for the number, kFileAlreadyOpen when the name is that of an open
+  /// file, kPathNotFound, and the host's refusals as creating a file does. Until
+  /// keepNewFile, the file is removed by removeNewFiles.
+  void openNewTextFile(const DosName& name, int number, const DosName& model,
+                       const CallSite& site = CallSite::current());
+  /// The new file `name` has taken its model's place: it is kept.
+  void keepNewFile(const DosName& name);
+  /// Removes every new file that was not kept, by its name; the end step of a run that
+  /// fails. What the host refuses is left: there is no one to tell.
+  void removeNewFiles();
   /// Writes out the rest of a file open for writing and closes it; a free number does
   /// nothing. A failed write-out closes the file all the same, then raises its error
   /// (kDiskFull when the host took only part of the block).
@@ -85,6 +109,9 @@ class TextFiles {
  private:
   struct TextFile;
   bool isOpenForWritingUnder(std::string_view canonicalName) const;
+  /// True when an open file is the file `identity` tells.
+  bool isOpen(const HostFileStatus& identity) const;
+  void checkNumber(int number, const CallSite& site) const;
   TextFile& fileFor(int number, const CallSite& site);
   TextFile& readerFor(int number, const CallSite& site);
   void writeOut(int number, TextFile& file, const CallSite& site);
@@ -92,6 +119,7 @@ class TextFiles {
 
   Host& host_;
   std::array<std::unique_ptr<TextFile>, kHighestNumber + 1> files_;
+  std::vector<std::string> newFiles_;  // host paths of the new files not kept yet
 };
 
 }  // namespace ravlin

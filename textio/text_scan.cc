@@ -69,7 +69,7 @@ std::string_view ByteReader::ordinaryBytes() {
 bool ByteReader::fill() {
   std::size_t got = 0;
   if (HostError e = host_.read(handle_, in_.bytes.data(), in_.bytes.size(), got)) {
-    raiseError(errorNumberFor(e, HostStep::kTransfer), site_);
+    raiseHostFailure(e, HostStep::kTransfer, site_);
   }
   in_.count = got;
   in_.position = 0;
