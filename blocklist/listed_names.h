@@ -2,7 +2,8 @@
 #define RAVLIN_BLOCKLIST_LISTED_NAMES_H_
 
 // The update's already-listed test. An allfiles entry is listed when its entry name
-// without trailing blanks (what the entry's own line in the list reads back as) is an item
+// without trailing blanks (what the entry's own line in a list with DOS line ends reads back
+// as) is an item
 // of the old list. The old list is read once, item by item from its start, only as far as
 // the questions need: a question whose name was met already is answered at once, any other
 // reads on from where the last one stopped. So every answer, and every error of reading,

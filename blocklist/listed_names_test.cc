@@ -29,14 +29,16 @@ Answer answerOf(auto&& ask) {
   return error != 0 ? -error : listed ? 1 : 0;
 }
 
-// What an entry name reads back as once it is a line of the list: written as a line,
-// then read as one item.
+// What an entry name reads back as once it is a line of a list: written as a line behind
+// a pattern line, as the lists ravlin writes begin, then read as one item.
 std::string readBack(FakeHost& host, std::string_view name) {
   TextFiles files(host);
   files.openTextFile("\\LM\\WORK\\KEY.TMP", 4, FileMode::kWriting);
+  files.writeLine(4, "*.EXE");
   files.writeLine(4, name);
   files.closeTextFile(4);
   files.openTextFile("\\LM\\WORK\\KEY.TMP", 4, FileMode::kReading);
+  files.readField(4);
   std::string key = files.readField(4);
   files.closeTextFile(4);
   return key;

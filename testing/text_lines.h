@@ -1,7 +1,8 @@
 #ifndef RAVLIN_TESTING_TEXT_LINES_H_
 #define RAVLIN_TESTING_TEXT_LINES_H_
 
-// For tests: readLine giving the line it reads, and numbered lines to fill files with.
+// For tests: readLine giving the line it reads, numbered lines to fill files with, and the
+// bytes of a Linux file as the DOS rules read it.
 
 #include <string>
 #include <string_view>
@@ -24,6 +25,20 @@ inline std::string numberedLines(std::string_view stem, int count) {
     text += std::string(stem) + (i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
   }
   return text;
+}
+
+// The bytes of a file as the DOS rules read them: when the first line end (before any end
+// mark) is an LF alone, the file was written on Linux and each LF that no CR comes before
+// stands for CR LF.
+inline std::string asDosBytes(const std::string& bytes) {
+  const std::size_t first = bytes.find_first_of("\r\n\x1A");
+  if (first == std::string::npos || bytes[first] != '\n') return bytes;
+  std::string dos;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) dos += '\r';
+    dos += bytes[i];
+  }
+  return dos;
 }
 
 }  // namespace ravlin

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
+#include "testing/text_lines.h"
 #include "tests/binary_run.h"
 
 namespace ravlin {
@@ -194,8 +195,10 @@ TEST_F(HostileInputTest, RandomBytes) {
     const std::string old = randomBytes(20000);
     board_.put("WORK/RAVLIN.BBS", old);
     run("U", 0);
-    // No item of the old list is NEW.ZIP; every entry line of it is carried over.
-    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP"}) + listOf(old).substr(crlf({"*.EXE"}).size()),
+    // No item of the old list is NEW.ZIP; every entry line of it is carried over, its line
+    // ends as a Linux file's when its first is an LF alone.
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP"}) +
+                  listOf(asDosBytes(old)).substr(crlf({"*.EXE"}).size()),
               board_.text("WORK/RAVLIN.BBS"));
   }
 }

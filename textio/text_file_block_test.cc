@@ -187,7 +187,7 @@ TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItCome
 // A file read one byte at a time, exactly as the reading rules put it.
 class RuleReader {
  public:
-  explicit RuleReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit RuleReader(const std::string& bytes) : bytes_(asDosBytes(bytes)) {}
 
   Result field() {
     int c;

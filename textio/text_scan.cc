@@ -67,20 +67,61 @@ std::string_view ByteReader::ordinaryBytes() {
 }
 
 bool ByteReader::fill() {
+  const bool linux = in_.lineEnds == ReadBlock::LineEnds::kLinux;
+  std::vector<char>& into = linux ? in_.fetched : in_.bytes;
+  if (linux && into.size() < in_.bytes.size() / 2) into.resize(in_.bytes.size() / 2);
   std::size_t got = 0;
-  if (HostError e = host_.read(handle_, in_.bytes.data(), in_.bytes.size(), got)) {
+  if (HostError e = host_.read(handle_, into.data(), linux ? into.size() : in_.bytes.size(),
+                               got)) {
     raiseHostFailure(e, HostStep::kTransfer, site_);
   }
-  in_.count = got;
   in_.position = 0;
-  const void* mark = std::memchr(in_.bytes.data(), kEndMark, got);
+  in_.count = got;
+  if (in_.lineEnds == ReadBlock::LineEnds::kNotSeenYet) tellLineEnds(got);
+  if (in_.lineEnds == ReadBlock::LineEnds::kLinux) {
+    readLinuxLineEnds(in_.fetched, got);
+    if (got > 0) in_.fetchEndedInCr = in_.fetched[got - 1] == kCr;
+  }
+  const void* mark = std::memchr(in_.bytes.data(), kEndMark, in_.count);
   in_.mark = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) -
                                              in_.bytes.data())
-                  : got;
+                  : in_.count;
   in_.nulFrom = 1;  // looked for when first asked
   in_.nul = 0;
   if (got == 0) in_.ended = true;
   return got != 0;
+}
+
+// The first CR or LF of the file, before any end mark, tells its line ends. A block that
+// becomes a Linux one is read from its start again, as fetched.
+void ByteReader::tellLineEnds(std::size_t got) {
+  for (std::size_t i = 0; i < got; ++i) {
+    const char byte = in_.bytes[i];
+    if (byte == kEndMark) return;
+    if (byte == kCr) {
+      in_.lineEnds = ReadBlock::LineEnds::kDos;
+      return;
+    }
+    if (byte == kLf) {
+      in_.lineEnds = ReadBlock::LineEnds::kLinux;
+      in_.fetched.assign(in_.bytes.begin(), in_.bytes.begin() + static_cast<std::ptrdiff_t>(got));
+      return;
+    }
+  }
+}
+
+// Every LF that no CR comes before becomes CR LF, so that the DOS rules read the file.
+void ByteReader::readLinuxLineEnds(const std::vector<char>& fetched, std::size_t got) {
+  if (in_.bytes.size() < 2 * got) in_.bytes.resize(2 * got);
+  char* out = in_.bytes.data();
+  bool afterCr = in_.fetchEndedInCr;
+  for (std::size_t i = 0; i < got; ++i) {
+    const char byte = fetched[i];
+    if (byte == kLf && !afterCr) *out++ = kCr;
+    *out++ = byte;
+    afterCr = byte == kCr;
+  }
+  in_.count = static_cast<std::size_t>(out - in_.bytes.data());
 }
 
 // The item scan: gathers one item's text and consumes its delimiter.

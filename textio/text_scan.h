@@ -5,6 +5,10 @@
 // at a time up to the end or an end mark (1Ah), and the item scan and the line scan of the
 // text file rules over them. The scans take ordinary bytes (neither NUL nor the end mark) a
 // run at a time, located once per block.
+//
+// A file whose first line end is an LF that no CR comes before was written on Linux: in
+// it every such LF reads as the CR LF of a DOS file, for lines and items alike. A file
+// whose first line end is a CR reads by the DOS rules, byte for byte.
 
 #include <cstddef>
 #include <string>
@@ -23,6 +27,8 @@ inline constexpr int kEndOfBytes = -1;
 
 /// The block of a file being read, with what the scans need to know about its bytes.
 struct ReadBlock {
+  enum class LineEnds { kNotSeenYet, kDos, kLinux };
+
   std::vector<char> bytes;
   std::size_t count = 0;     // bytes the block holds
   std::size_t position = 0;  // next byte to take
@@ -33,6 +39,12 @@ struct ReadBlock {
   // No NUL lies in [nulFrom, nul); nul is the first at or behind nulFrom, or count.
   std::size_t nulFrom = 0;
   std::size_t nul = 0;
+  // What the file's first line end told; until it is seen, nothing needs telling.
+  LineEnds lineEnds = LineEnds::kNotSeenYet;
+  // The last byte fetched was a CR, so an LF that begins the next fetch follows it.
+  bool fetchEndedInCr = false;
+  // A Linux file's bytes as fetched, before each LF is read as CR LF.
+  std::vector<char> fetched;
 };
 
 /// The bytes of a file being read, fetched into its block as the scans need them. A
@@ -54,6 +66,8 @@ class ByteReader {
 
  private:
   bool fill();
+  void tellLineEnds(std::size_t got);
+  void readLinuxLineEnds(const std::vector<char>& fetched, std::size_t got);
 
   Host& host_;
   ReadBlock& in_;
