@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -230,6 +231,77 @@ TEST_P(HostContractTest, LeavesReadOnlyCheckToCallers) {
   EXPECT_EQ(host().renameReplacing(path("new"), path("ro")), 0);
 }
 
+TEST_P(HostContractTest, CreatesNewFilesOnlyWhereNothingIs) {
+  HostHandle handle = -1;
+  ASSERT_EQ(host().createNew(path("new"), 0666, handle), 0);
+  std::size_t taken = 0;
+  ASSERT_EQ(host().write(handle, "abc", 3, taken), 0);
+  HostFileStatus opened;
+  ASSERT_EQ(host().handleStatus(handle, opened), 0);
+  EXPECT_EQ(host().close(handle), 0);
+  EXPECT_EQ(text("new"), "abc");
+  HostFileStatus named;
+  ASSERT_EQ(host().status(path("new"), named), 0);
+  EXPECT_TRUE(named.sameFileAs(opened));
+  EXPECT_TRUE(named.isRegular);
+  EXPECT_EQ(host().createNew(path("new"), 0666, handle), EEXIST);
+  harness_->makeDirectory(path("dir"));
+  EXPECT_EQ(host().createNew(path("dir"), 0666, handle), EEXIST);
+  EXPECT_EQ(host().createNew(path("nodir/x"), 0666, handle), ENOENT);
+  EXPECT_EQ(text("new"), "abc") << "an existing file is neither opened nor cut";
+}
+
+TEST_P(HostContractTest, RemovesNamesButNotDirectories) {
+  put("file", "x");
+  harness_->makeDirectory(path("dir"));
+  EXPECT_EQ(host().removeName(path("file")), 0);
+  HostFileStatus status;
+  EXPECT_EQ(host().status(path("file"), status), ENOENT);
+  EXPECT_EQ(host().removeName(path("file")), ENOENT);
+  EXPECT_EQ(host().removeName(path("dir")), EISDIR);
+  EXPECT_EQ(host().status(path("dir"), status), 0);
+}
+
+TEST_P(HostContractTest, GivesAnOpenFileItsPermissionsAndTellsItsIdentity) {
+  HostHandle handle = -1;
+  ASSERT_EQ(host().createNew(path("list"), 0600, handle), 0);
+  HostFileStatus before;
+  ASSERT_EQ(host().handleStatus(handle, before), 0);
+  ASSERT_EQ(host().changePermissions(handle, 0640), 0);
+  ASSERT_EQ(host().changeOwner(handle, kUnchangedId, before.group), 0);
+  EXPECT_EQ(host().close(handle), 0);
+  HostFileStatus after;
+  ASSERT_EQ(host().status(path("list"), after), 0);
+  EXPECT_EQ(after.permissions, 0640u);
+  EXPECT_EQ(after.group, before.group);
+  EXPECT_EQ(after.owner, before.owner);
+  EXPECT_TRUE(after.sameFileAs(before));
+  put("other", "y");
+  HostFileStatus other;
+  ASSERT_EQ(host().status(path("other"), other), 0);
+  EXPECT_FALSE(other.sameFileAs(after));
+}
+
+TEST_P(HostContractTest, TellsTheLinkTargetOfAPathThatIsNoLink) {
+  put("file", "x");
+  std::string target;
+  ASSERT_EQ(host().linkTarget(path("file"), target), 0);
+  EXPECT_EQ(target, path("file"));
+  ASSERT_EQ(host().linkTarget(path("missing"), target), 0);
+  EXPECT_EQ(target, path("missing"));
+  HostFileStatus status;
+  ASSERT_EQ(host().linkStatus(path("file"), status), 0);
+  EXPECT_FALSE(status.isLink);
+}
+
+TEST_P(HostContractTest, LocksADirectoryAndRefusesWhatCannotBeLocked) {
+  harness_->makeDirectory(path("work"));
+  put("file", "x");
+  EXPECT_EQ(host().lockDirectory(path("work")), 0);
+  EXPECT_EQ(host().lockDirectory(path("missing")), ENOENT);
+  EXPECT_EQ(host().lockDirectory(path("file")), ENOTDIR);
+}
+
 // What only the fake host does: its log, fault plan, full disk, second file system and crash.
 class FakeHostTest : public ::testing::Test {
  protected:
@@ -336,6 +408,55 @@ TEST_F(FakeHostTest, OpenHandleFollowsRenameAndOutlivesReplacement) {
   ASSERT_EQ(host_.read(handle, buffer, sizeof buffer, got), 0);
   EXPECT_EQ(std::string(buffer, got), "abc");
   EXPECT_EQ(host_.close(handle), 0);
+}
+
+// What only the real host can show: links on the disk, and a lock held by another holder.
+class PosixHostTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return harness_.root() + "/" + name; }
+  Host& host() { return harness_.host(); }
+
+  PosixHarness harness_;
+};
+
+TEST_F(PosixHostTest, FollowsLinksToTheirLastTargetAndNeverCreatesThroughOne) {
+  std::filesystem::create_directories(path("real"));
+  std::ofstream(path("real/list")) << "list";
+  std::filesystem::create_symlink("real/list", path("first"));
+  std::filesystem::create_symlink(path("first"), path("second"));
+  std::filesystem::create_symlink("real/none", path("dangling"));
+  std::string target;
+  ASSERT_EQ(host().linkTarget(path("second"), target), 0);
+  EXPECT_EQ(target, path("real/list"));
+  ASSERT_EQ(host().linkTarget(path("dangling"), target), 0);
+  EXPECT_EQ(target, path("real/none"));
+  HostFileStatus status;
+  ASSERT_EQ(host().linkStatus(path("first"), status), 0);
+  EXPECT_TRUE(status.isLink);
+  HostHandle handle = -1;
+  EXPECT_EQ(host().createNew(path("dangling"), 0666, handle), EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(path("real/none")));
+  EXPECT_EQ(host().removeName(path("first")), 0);
+  EXPECT_TRUE(std::filesystem::exists(path("real/list"))) << "the link goes, not its target";
+}
+
+TEST_F(PosixHostTest, ASecondHolderOfTheLockIsRefusedUntilTheFirstGoesAway) {
+  std::filesystem::create_directories(path("work"));
+  {
+    const std::unique_ptr<Host> first = makePosixHost();
+    ASSERT_EQ(first->lockDirectory(path("work")), 0);
+    const std::unique_ptr<Host> second = makePosixHost();
+    EXPECT_EQ(second->lockDirectory(path("work")), EWOULDBLOCK);
+  }
+  const std::unique_ptr<Host> later = makePosixHost();
+  EXPECT_EQ(later->lockDirectory(path("work")), 0);
+}
+
+TEST(FakeHostLockTest, ALockHeldElsewhereRefuses) {
+  FakeHost host;
+  host.makeDirectory("/lm/work");
+  host.holdLockElsewhere("/lm/work");
+  EXPECT_EQ(host.lockDirectory("/lm/work"), EWOULDBLOCK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostContractTest,
