@@ -1,11 +1,13 @@
 #include "tests/binary_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -49,16 +51,36 @@ bool Board::exists(const std::string& relative) const {
 
 RunResult Board::run(const std::vector<std::string>& arguments, std::string_view input,
                      const std::string& relativeDirectory) const {
-  const auto inputPath = base_ / "stdin";
-  const auto outputPath = base_ / "stdout";
-  std::ofstream(inputPath, std::ios::binary | std::ios::trunc)
+  return finish(start(arguments, input, relativeDirectory));
+}
+
+std::filesystem::path Board::inputOf(pid_t run) const {
+  return base_ / ("stdin." + std::to_string(run));
+}
+
+std::filesystem::path Board::outputOf(pid_t run) const {
+  return base_ / ("stdout." + std::to_string(run));
+}
+
+pid_t Board::start(const std::vector<std::string>& arguments, std::string_view input,
+                   const std::string& relativeDirectory) const {
+  // The input is written before the child exists, under a name the child learns from its
+  // own pid, so the file is renamed to it once the pid is known.
+  const auto staged = base_ / "stdin.next";
+  std::ofstream(staged, std::ios::binary | std::ios::trunc)
       .write(input.data(), static_cast<std::streamsize>(input.size()));
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open(inputPath.c_str(), O_RDONLY);
-    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::close(ready[1]);
+    char go = 0;
+    if (::read(ready[0], &go, 1) != 1) _exit(122);
+    const int in = open(inputOf(getpid()).c_str(), O_RDONLY);
+    const int out = open(outputOf(getpid()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
+    if (umask_ >= 0) ::umask(static_cast<mode_t>(umask_));
     if (chdir((root_ / relativeDirectory).c_str()) != 0) _exit(120);
     std::vector<char*> argv{const_cast<char*>(RAVLIN_BINARY)};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -66,16 +88,26 @@ RunResult Board::run(const std::vector<std::string>& arguments, std::string_view
     execv(RAVLIN_BINARY, argv.data());
     _exit(121);
   }
+  ::close(ready[0]);
+  std::filesystem::rename(staged, inputOf(child));
+  const char go = 1;
+  if (::write(ready[1], &go, 1) != 1) throw std::runtime_error("the run did not start");
+  ::close(ready[1]);
+  return child;
+}
+
+RunResult Board::finish(pid_t run) const {
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(run, &status, 0);
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream out(outputPath, std::ios::binary);
+  std::ifstream out(outputOf(run), std::ios::binary);
   std::ostringstream bytes;
   bytes << out.rdbuf();
   result.output = bytes.str();
-  std::filesystem::remove(inputPath);
-  std::filesystem::remove(outputPath);
+  std::error_code ignored;
+  std::filesystem::remove(inputOf(run), ignored);
+  std::filesystem::remove(outputOf(run), ignored);
   return result;
 }
 
@@ -86,6 +118,16 @@ std::string crlf(std::initializer_list<std::string_view> lines) {
     text += "\r\n";
   }
   return text;
+}
+
+bool endsWithReport(const std::string& output, std::string_view message) {
+  return std::regex_search(output, std::regex("\r\n" + std::string(message) +
+                                              " in module QUARVELT at address "
+                                              "[0-9A-F]{4}:[0-9A-F]{4}\r\n$"));
+}
+
+std::string tail(const std::string& output) {
+  return output.substr(output.size() > 300 ? output.size() - 300 : 0);
 }
 
 }  // namespace ravlin::testing_support

@@ -4,6 +4,8 @@
 // Runs the built ravlin binary in a fresh temporary directory with redirected standard
 // input and output, for end-to-end tests on real files.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,14 +34,32 @@ class Board {
   /// Runs ravlin with `arguments` in `relativeDirectory`, `input` on standard input.
   RunResult run(const std::vector<std::string>& arguments, std::string_view input = {},
                 const std::string& relativeDirectory = ".") const;
+  /// The same, started and left running: `finish` waits for it. Each run started has
+  /// input and output files of its own, so several may run at once.
+  pid_t start(const std::vector<std::string>& arguments, std::string_view input = {},
+              const std::string& relativeDirectory = ".") const;
+  RunResult finish(pid_t run) const;
+  /// The umask the runs get; the test's own when none is set.
+  void setUmask(unsigned mask) { umask_ = static_cast<int>(mask); }
 
  private:
+  std::filesystem::path inputOf(pid_t run) const;
+  std::filesystem::path outputOf(pid_t run) const;
+
   std::filesystem::path base_;  // holds the board and the redirected input and output
   std::filesystem::path root_;
+  int umask_ = -1;
 };
 
 /// The lines given, each ended by CR LF.
 std::string crlf(std::initializer_list<std::string_view> lines);
+
+/// True when the output ends with the error report of `message`: its own line, with a
+/// place of two groups of four hexadecimal digits.
+bool endsWithReport(const std::string& output, std::string_view message);
+
+/// The last 300 bytes of an output, for failure messages.
+std::string tail(const std::string& output);
 
 }  // namespace ravlin::testing_support
 

@@ -25,6 +25,8 @@ namespace {
 
 using testing_support::Board;
 using testing_support::crlf;
+using testing_support::endsWithReport;
+using testing_support::tail;
 using testing_support::RunResult;
 
 const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
@@ -32,13 +34,7 @@ const std::string kOldList = crlf({"*.EXE", "OLD.ZIP", "KEEP.ZIP"});
 
 // The output ends with the error report of `number`, on a line of its own.
 bool endsWithReport(const std::string& output, int number) {
-  return std::regex_search(output, std::regex("\r\n" + std::string(errorMessage(number)) +
-                                              " in module QUARVELT at address "
-                                              "[0-9A-F]{4}:[0-9A-F]{4}\r\n$"));
-}
-
-std::string tail(const std::string& output) {
-  return output.substr(output.size() > 300 ? output.size() - 300 : 0);
+  return endsWithReport(output, errorMessage(number));
 }
 
 class HostileInputTest : public testing::Test {

@@ -23,17 +23,10 @@ namespace {
 
 using testing_support::Board;
 using testing_support::crlf;
+using testing_support::endsWithReport;
+using testing_support::tail;
 
 // The output ends with the error report of `message`, on a line of its own.
-bool endsWithReport(const std::string& output, const std::string& message) {
-  return std::regex_search(output, std::regex("\r\n" + message +
-                                              " in module QUARVELT at address "
-                                              "[0-9A-F]{4}:[0-9A-F]{4}\r\n$"));
-}
-
-std::string tail(const std::string& output) {
-  return output.substr(output.size() > 300 ? output.size() - 300 : 0);
-}
 
 // A tmpfs of a few kilobytes mounted over a directory for one test, and unmounted after.
 class SmallFileSystem {
