@@ -1,6 +1,7 @@
 # The update (ravlin U) in awk, for the benchmark: run in the directory that holds
 # GAVO.DAT, with the pause line on standard input, it writes the same new list and shows
-# the same lines on standard output, then puts the new list in place of RAVLIN.BBS.
+# the same lines on standard output, then puts the new list on the disk and in place of
+# RAVLIN.BBS.
 #
 #   printf '\r\n' | awk -f gavo.awk -f u_equivalent.awk
 #
@@ -57,5 +58,5 @@ END {
   }
   close(old)
   close(temp)
-  if (system("mv -f '" temp "' '" old "'") != 0) exit 1
+  if (system("sync '" temp "' && mv -f '" temp "' '" old "'") != 0) exit 1
 }

@@ -1,5 +1,7 @@
 # The full build (ravlin W) in awk, for the benchmark: run in the directory that holds
 # GAVO.DAT, it writes the same RAVLIN.BBS and shows the same lines on standard output.
+# As ravlin does, it writes the new list into TEMP.BBS, puts it on the disk and renames it
+# over the list.
 #
 #   awk -f gavo.awk -f w_equivalent.awk
 #
@@ -13,9 +15,10 @@ BEGIN {
   RS = "\r\n"
   loadConfiguration()
   list = hostPath(config[1], "RAVLIN.BBS")
+  temp = hostPath(config[1], "TEMP.BBS")
   ARGV[1] = hostPath(config[2], config[3])
   ARGC = 2
-  printf "%s", patterns > list
+  printf "%s", patterns > temp
 }
 
 # The first item: the line up to a comma; what follows the comma is read as a line.
@@ -31,5 +34,10 @@ NR == 1 {
 /^[A-Za-z]/ {
   name = substr($0, 1, 12)
   printf "Adding %s\r\n", name
-  printf "%s\r\n", name > list
+  printf "%s\r\n", name > temp
+}
+
+END {
+  close(temp)
+  if (system("sync '" temp "' && mv -f '" temp "' '" list "'") != 0) exit 1
 }
