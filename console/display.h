@@ -27,8 +27,13 @@ class Display {
 
   virtual ~Display() = default;
 
-  /// Readies the output; call once, before anything else.
+  /// Readies the output; the first drawing does it when no one did before.
   virtual void start() = 0;
+  /// When the window's size changed, or the program was continued after a stop, since
+  /// the last look: measures the window again and draws the whole screen anew, and gives
+  /// true, with the lines the screen's content moved up to keep the cursor in the window.
+  /// Every print does it first; line editing asks when the keyboard tells of a change.
+  virtual bool catchUpWithTerminal(int& linesUp) = 0;
 
   /// The item fit rule, then the text; the line is not ended.
   void printText(std::string_view text);

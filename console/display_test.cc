@@ -112,7 +112,7 @@ TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
     display->restoreTerminal();
   }
   EXPECT_EQ(console_.output(), "A\r\n");
-  EXPECT_EQ(console_.timesRawModeEntered(), 0);
+  EXPECT_EQ(console_.positionQuestions(), 0);
   EXPECT_EQ(console_.inputLeft(), 6u) << "no cursor position read";
 }
 
@@ -172,8 +172,7 @@ TEST_F(DisplayTerminalTest, StartsWhereTheCursorStandsWithoutClearing) {
   display_->printLine("Adding A.ZIP");
   EXPECT_EQ(shown().rows(), rows({"$ ravlin W", "Adding A.ZIP"})) << terminal_->text();
   EXPECT_FALSE(terminal_->cursorVisible());
-  EXPECT_EQ(console_.timesRawModeEntered(), 1);
-  EXPECT_FALSE(console_.inRawMode());
+  EXPECT_EQ(console_.positionQuestions(), 1);
 }
 
 TEST_F(DisplayTerminalTest, StartOnTheLastLineScrollsTheWindowOnly) {
@@ -313,8 +312,7 @@ TEST_F(DisplayTerminalTest, NoAnswerStartsAboveTheLastLine) {
   EXPECT_EQ(console_.output(), "\x1b[6n");
   EXPECT_EQ(display_->screen()->line(), 4);
   EXPECT_EQ(display_->screen()->column(), 1);
-  EXPECT_EQ(console_.timesRawModeEntered(), 1);
-  EXPECT_FALSE(console_.inRawMode());
+  EXPECT_EQ(console_.positionQuestions(), 1);
 }
 
 TEST_F(DisplayTerminalTest, UnknownWindowSizeIs80By25) {
@@ -325,11 +323,31 @@ TEST_F(DisplayTerminalTest, UnknownWindowSizeIs80By25) {
   EXPECT_EQ(display->screen()->lines(), 25);
 }
 
-TEST_F(DisplayTerminalTest, InputNotATerminalAsksNoQuestion) {
+TEST_F(DisplayTerminalTest, InputNotATerminalAsksThroughTheControllingTerminal) {
   console_.setTerminal(false, true);
-  const std::unique_ptr<Display> display = startedDisplay(console_);
+  console_.setControllingTerminalAnswer(3, 5);
+  const std::unique_ptr<Display> display = makeDisplay(console_);
+  display->printText("X");
+  EXPECT_EQ(console_.positionQuestions(), 1);
+  EXPECT_EQ(display->screen()->line(), 3);
+  EXPECT_EQ(display->screen()->column(), 6);
+}
+
+TEST_F(DisplayTerminalTest, AsksWhereTheCursorStandsOnlyWhenItFirstDraws) {
+  const std::unique_ptr<Display> display = makeDisplay(console_);
+  display->flush();
+  display->restoreTerminal();
+  EXPECT_EQ(console_.positionQuestions(), 0);
   EXPECT_EQ(console_.output(), "");
-  EXPECT_EQ(console_.timesRawModeEntered(), 0);
+}
+
+TEST_F(DisplayTerminalTest, InTheBackgroundAsksNothingAndStartsAboveTheLastLine) {
+  console_.setBackground(true);
+  console_.addInput("\x1b[3;1R");
+  const std::unique_ptr<Display> display = makeDisplay(console_);
+  display->printText("A");
+  EXPECT_EQ(console_.positionQuestions(), 0);
+  EXPECT_EQ(display->screen()->line(), 24);
 }
 
 TEST_F(DisplayTerminalTest, LongRunsOfLinesStreamWithoutCursorMoves) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "console/code_page_437.h"
+
 namespace ravlin {
 
 namespace {
@@ -130,9 +132,14 @@ void KeyDecoder::feed(unsigned char byte) {
       } else if (byte == kDelByte) {
         // What the Backspace key sends on most terminals.
         emit(Key::of(KeyCode::kBackspace));
+      } else if (utf8_ && byte >= 0x80) {
+        startCharacter(byte);
       } else {
         emit(keyOfByte(byte));
       }
+      return;
+    case State::kUtf8:
+      continueCharacter(byte);
       return;
     case State::kEscape:
       if (byte == '[') {
@@ -178,6 +185,45 @@ void KeyDecoder::feed(unsigned char byte) {
       }
       return;
   }
+}
+
+// The lead byte of a UTF-8 character: how many bytes follow, and what the first of them
+// may be (no overlong form, no surrogate, nothing above U+10FFFF).
+void KeyDecoder::startCharacter(unsigned char byte) {
+  lowest_ = 0x80;
+  highest_ = 0xBF;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    bytesToCome_ = 1;
+    codePoint_ = byte & 0x1Fu;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    bytesToCome_ = 2;
+    codePoint_ = byte & 0x0Fu;
+    if (byte == 0xE0) lowest_ = 0xA0;
+    if (byte == 0xED) highest_ = 0x9F;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    bytesToCome_ = 3;
+    codePoint_ = byte & 0x07u;
+    if (byte == 0xF0) lowest_ = 0x90;
+    if (byte == 0xF4) highest_ = 0x8F;
+  } else {
+    emit(Key::of(KeyCode::kUnknown));
+    return;
+  }
+  state_ = State::kUtf8;
+}
+
+void KeyDecoder::continueCharacter(unsigned char byte) {
+  if (byte < lowest_ || byte > highest_) {
+    // Broken off: the character is refused, and the byte read afresh.
+    breakOff(byte);
+    return;
+  }
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+  lowest_ = 0x80;
+  highest_ = 0xBF;
+  if (--bytesToCome_ > 0) return;
+  const std::optional<unsigned char> glyph = byteOfGlyph(codePoint_);
+  emit(glyph ? Key::character(*glyph) : Key::of(KeyCode::kUnknown));
 }
 
 void KeyDecoder::timedOut() {

@@ -50,6 +50,7 @@ enum class KeyCode : std::uint8_t {
   kBreak,       // Ctrl+C, Ctrl+Break
   kUnknown,     // any other key: the bell sounds
   kEndOfInput,  // no key will come: standard input has ended
+  kScreenChanged,  // no key: the window's size changed, or the program was continued
 };
 
 struct Key {
@@ -71,10 +72,16 @@ Key keyOfByte(unsigned char byte);
 
 /// Decodes the bytes of a terminal in raw mode. Feed every byte read, and timedOut() when
 /// no byte came within kEscapeWaitMs while inSequence(); take the keys with nextKey().
+///
+/// When the terminal's keys come as UTF-8, a character typed as several bytes enters as
+/// the code page 437 byte whose glyph it is (an e with acute accent as 82h); one that the
+/// code page has no glyph for, and a byte that is no UTF-8, is kUnknown.
 class KeyDecoder {
  public:
   /// How long to wait after an Esc (or a partial sequence) for the rest of it.
   static constexpr int kEscapeWaitMs = 50;
+
+  explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
 
   void feed(unsigned char byte);
   /// No byte followed in time: a lone Esc is the Esc key, a broken sequence is kUnknown.
@@ -85,16 +92,25 @@ class KeyDecoder {
   std::optional<Key> nextKey();
 
  private:
-  enum class State : std::uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3 };
+  enum class State : std::uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
 
+  void startCharacter(unsigned char byte);
+  void continueCharacter(unsigned char byte);
   void finishCsi(unsigned char final);
   void finishSs3(unsigned char final);
   void breakOff(unsigned char byte);
   void emit(Key key);
 
+  bool utf8_;
   State state_ = State::kGround;
   std::string parameters_;  // the parameter bytes of the sequence being read
   bool malformed_ = false;  // intermediate bytes or an over-long sequence
+  // A UTF-8 character being read: its code point so far, the bytes still to come, and
+  // the range the next byte must lie in.
+  char32_t codePoint_ = 0;
+  int bytesToCome_ = 0;
+  unsigned char lowest_ = 0x80;
+  unsigned char highest_ = 0xBF;
   std::deque<Key> keys_;
 };
 

@@ -7,24 +7,40 @@
 namespace ravlin {
 namespace {
 
-// How long one wait for a key lasts before the interrupt flag is looked at again: a
-// SIGINT (Ctrl-C while standard input is redirected, or from elsewhere) does not always
-// cut a wait short.
+// How long one wait for a key lasts before the interrupt flag and the window are looked
+// at again: a signal does not always cut a wait short.
 constexpr int kKeyWaitMs = 200;
 
 }  // namespace
 
-Keyboard::Keyboard(Console& console) : console_(console) {}
+Keyboard::Keyboard(Console& console)
+    : console_(console),
+      decoder_(console.keysAreUtf8()),
+      windowChangesSeen_(console.windowChanges()),
+      resumptionsSeen_(console.resumptions()) {}
 
-Keyboard::~Keyboard() { console_.leaveRawMode(); }
+Keyboard::~Keyboard() { console_.releaseTerminal(); }
 
-Keyboard::RawMode::RawMode(Keyboard& keyboard) : keyboard_(keyboard) {
-  keyboard_.console_.enterRawMode();
+void Keyboard::holdTerminal() { console_.holdTerminal(); }
+
+void Keyboard::releaseTerminal() { console_.releaseTerminal(); }
+
+Keyboard::TypedLine::TypedLine(Keyboard& keyboard) : keyboard_(keyboard) {
+  keyboard_.console_.setSignalKeysAreKeys(true);
 }
 
-Keyboard::RawMode::~RawMode() { keyboard_.console_.leaveRawMode(); }
+Keyboard::TypedLine::~TypedLine() { keyboard_.console_.setSignalKeysAreKeys(false); }
 
 bool Keyboard::fromTerminal() const { return console_.inputIsTerminal(); }
+
+bool Keyboard::screenChanged() {
+  const unsigned windowChanges = console_.windowChanges();
+  const unsigned resumptions = console_.resumptions();
+  if (windowChanges == windowChangesSeen_ && resumptions == resumptionsSeen_) return false;
+  windowChangesSeen_ = windowChanges;
+  resumptionsSeen_ = resumptions;
+  return true;
+}
 
 Key Keyboard::nextKey() {
   return console_.inputIsTerminal() ? nextTerminalKey() : nextRedirectedKey();
@@ -35,6 +51,7 @@ Key Keyboard::nextTerminalKey() {
     if (console_.takeInterrupt()) return Key::of(KeyCode::kBreak);
     if (const std::optional<Key> key = decoder_.nextKey()) return *key;
     const bool inSequence = decoder_.inSequence();
+    if (!inSequence && screenChanged()) return Key::of(KeyCode::kScreenChanged);
     const int byte = console_.readByte(inSequence ? KeyDecoder::kEscapeWaitMs : kKeyWaitMs);
     if (byte >= 0) {
       decoder_.feed(static_cast<unsigned char>(byte));
@@ -49,6 +66,7 @@ Key Keyboard::nextTerminalKey() {
 Key Keyboard::nextRedirectedKey() {
   for (;;) {
     if (console_.takeInterrupt()) return Key::of(KeyCode::kBreak);
+    if (screenChanged()) return Key::of(KeyCode::kScreenChanged);
     const int byte = console_.readByte(kKeyWaitMs);
     if (byte == Console::kEndOfInput) return Key::of(KeyCode::kEndOfInput);
     if (byte < 0) continue;
@@ -59,13 +77,15 @@ Key Keyboard::nextRedirectedKey() {
 }
 
 void Keyboard::waitForKey() {
-  const RawMode raw(*this);
-  console_.readByte(-1);
+  for (;;) {
+    const Key key = nextKey();
+    if (key.code != KeyCode::kScreenChanged) break;
+  }
   discardTypeAhead();  // the rest of a key that sends a sequence
 }
 
 void Keyboard::discardTypeAhead() {
-  decoder_ = KeyDecoder();
+  decoder_ = KeyDecoder(console_.keysAreUtf8());
   console_.discardTypeAhead();
 }
 

@@ -3,12 +3,14 @@
 
 // The keyboard: the keys of line editing and of the key prompt, from standard input.
 //
-// On a terminal the keys come in raw mode and are decoded from their xterm / VT220
-// sequences (console/key_decoder.h), a lone Esc told from a sequence by a short wait.
-// Standard input that is not a terminal gives its bytes as keys, a line end being CR, LF
-// or CR LF (counted once, also when the CR ended the line typed before).
+// On a terminal the run holds the terminal (see platform/console.h): keys are kept in
+// order from the start of the mode, typed before it included, and decoded from their
+// xterm / VT220 sequences (console/key_decoder.h), a lone Esc told from a sequence by a
+// short wait, a UTF-8 character as its code page 437 byte. Standard input that is not a
+// terminal gives its bytes as keys, a line end being CR, LF or CR LF (counted once, also
+// when the CR ended the line typed before).
 //
-// An interrupt (SIGINT) that is held is the break key, as Ctrl-C typed in raw mode is.
+// An interrupt (SIGINT) that is held is the break key, as Ctrl-C typed in a line is.
 
 #include "console/key_decoder.h"
 
@@ -19,19 +21,22 @@ class Console;
 class Keyboard {
  public:
   explicit Keyboard(Console& console);
-  /// Leaves raw mode if a caller left it on.
+  /// Gives the terminal back if the run still holds it.
   ~Keyboard();
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  /// Raw mode for the keys of one typed line, or of the key prompt: bytes one at a time, no
-  /// echo, Ctrl-C a key. Nothing happens when standard input is not a terminal.
-  class RawMode {
+  /// The run holds the input terminal from here to releaseTerminal().
+  void holdTerminal();
+  void releaseTerminal();
+
+  /// While a line is typed, Ctrl-C, Ctrl-Z and Ctrl-\ are keys of the line, not signals.
+  class TypedLine {
    public:
-    explicit RawMode(Keyboard& keyboard);
-    ~RawMode();
-    RawMode(const RawMode&) = delete;
-    RawMode& operator=(const RawMode&) = delete;
+    explicit TypedLine(Keyboard& keyboard);
+    ~TypedLine();
+    TypedLine(const TypedLine&) = delete;
+    TypedLine& operator=(const TypedLine&) = delete;
 
    private:
     Keyboard& keyboard_;
@@ -40,7 +45,9 @@ class Keyboard {
   /// True when the keys come from a terminal.
   bool fromTerminal() const;
 
-  /// The next key; kEndOfInput when standard input has ended (or the terminal hung up).
+  /// The next key; kEndOfInput when standard input has ended (or the terminal hung up),
+  /// kScreenChanged when the window's size changed or the program was continued after a
+  /// stop since the last key.
   Key nextKey();
   /// Waits for one key, of any kind; its value is not used. Nothing when standard input
   /// has ended.
@@ -51,10 +58,13 @@ class Keyboard {
  private:
   Key nextTerminalKey();
   Key nextRedirectedKey();
+  bool screenChanged();
 
   Console& console_;
   KeyDecoder decoder_;
   RedirectedKeys redirected_;
+  unsigned windowChangesSeen_;
+  unsigned resumptionsSeen_;
 };
 
 }  // namespace ravlin

@@ -26,12 +26,17 @@ std::string enterLine(Display& display, Keyboard& keyboard, const CallSite& site
 
   Key last;
   {
-    const Keyboard::RawMode raw(keyboard);
+    const Keyboard::TypedLine typing(keyboard);
     for (;;) {
       display.showCursor(editor.mode() == LineEditor::Mode::kInsert
                              ? Display::CursorShape::kBlock
                              : Display::CursorShape::kUnderline);
       last = keyboard.nextKey();
+      if (last.code == KeyCode::kScreenChanged) {
+        int linesUp = 0;
+        if (display.catchUpWithTerminal(linesUp)) editor.relayout(linesUp);
+        continue;
+      }
       if (last.code == KeyCode::kEndOfInput) break;
       const LineEditor::Step step = editor.feed(last);
       if (step == LineEditor::Step::kEnded || step == LineEditor::Step::kBreak) break;

@@ -245,8 +245,7 @@ TEST_F(TerminalDialogueTest, EditsWithTerminalKeysInRawMode) {
   EXPECT_EQ(screen().row(3), padded("Name? aXYZc!"));
   EXPECT_EQ(screen().line(), 4);
   EXPECT_EQ(screen().column(), 1);
-  EXPECT_FALSE(console_.inRawMode());
-  EXPECT_EQ(console_.timesRawModeEntered(), console_.timesRawModeLeft());
+  EXPECT_FALSE(console_.signalKeysAreKeys()) << "they are keys only while a line is typed";
 }
 
 TEST_F(TerminalDialogueTest, LoneEscClearsEntryAfterWait) {
@@ -274,14 +273,14 @@ TEST_F(TerminalDialogueTest, CtrlCPutsCursorBehindTypedText) {
   EXPECT_EQ(screen().row(3), padded("Name? abcd"));
   EXPECT_EQ(screen().line(), 3);
   EXPECT_EQ(screen().column(), 11);
-  EXPECT_FALSE(console_.inRawMode());
+  EXPECT_FALSE(console_.signalKeysAreKeys());
 }
 
 TEST_F(TerminalDialogueTest, EndOfTerminalInputRaises62) {
   console_.addInput("ab");
   EXPECT_EQ(errorOf([&] { askText(display(), keyboard(), "Name"); }),
             error::kInputPastEndOfFile);
-  EXPECT_FALSE(console_.inRawMode());
+  EXPECT_FALSE(console_.signalKeysAreKeys());
 }
 
 TEST_F(TerminalDialogueTest, AnswerFillingLineMakesNoEmptyLine) {
@@ -302,7 +301,7 @@ TEST(MixedDialogueTest, RedirectedInputIsDrawnOnTerminal) {
   EXPECT_EQ(askText(d.display, d.keyboard, "Q"), "ac");
   const Screen& screen = *d.display.screen();
   EXPECT_EQ(screen.row(screen.line() - 1).substr(0, 6), "Q? ac ");
-  EXPECT_EQ(console.timesRawModeEntered(), 0);
+  EXPECT_EQ(console.timesHeld(), 0);
 }
 
 // Keys from the terminal, output to a file: the file gets the entry as finally typed.
@@ -314,7 +313,7 @@ TEST(MixedDialogueTest, TerminalKeysGiveFinalTextInRedirectedOutput) {
   EXPECT_EQ(askText(d.display, d.keyboard, "Q"), "ab");
   d.display.flush();
   EXPECT_EQ(console.output(), "Q? ab\r\n");
-  EXPECT_FALSE(console.inRawMode());
+  EXPECT_FALSE(console.signalKeysAreKeys());
 }
 
 }  // namespace

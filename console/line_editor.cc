@@ -45,6 +45,25 @@ void LineEditor::start() {
   mode_ = Mode::kOverwrite;
   startLine_ = screen_.line();
   startColumn_ = screen_.column();
+  layoutColumns_ = screen_.columns();
+}
+
+void LineEditor::relayout(int linesUp) {
+  // What the old layout covered, now cut to the new width, is blanked first.
+  const long oldEnd = static_cast<long>(startColumn_ - 1) + static_cast<long>(text_.size());
+  const int oldLines = static_cast<int>(oldEnd / std::max(layoutColumns_, 1)) + 1;
+  startLine_ -= linesUp;
+  startColumn_ = std::min(startColumn_, screen_.columns());
+  layoutColumns_ = screen_.columns();
+  for (int line = startLine_; line < startLine_ + oldLines; ++line) {
+    if (line < 1 || line > screen_.windowLastLine()) continue;
+    const int from = line == startLine_ ? startColumn_ : 1;
+    screen_.setCursor(line, from);
+    const auto blanks = static_cast<std::size_t>(screen_.columns() - from + 1);
+    screen_.writeGlyphs(std::string(blanks, ' '));
+  }
+  redrawFrom(0, text_.size());
+  showCursor();
 }
 
 LineEditor::Step LineEditor::feed(const Key& key) {
@@ -122,7 +141,8 @@ LineEditor::Step LineEditor::feed(const Key& key) {
       toggleLegend();
       break;
     case KeyCode::kFunction:
-    case KeyCode::kEndOfInput:  // the caller ends the line
+    case KeyCode::kEndOfInput:     // the caller ends the line
+    case KeyCode::kScreenChanged:  // the caller lays the line out again
       break;
     case KeyCode::kBreak:
       position_ = text_.size();

@@ -42,6 +42,9 @@ class LineEditor {
   /// Puts the cursor behind the line's last character (where the line end that follows
   /// it starts from, and where "*Break*" goes).
   void finish();
+  /// The screen took a new size, its content moved up `linesUp` lines: the typed line is
+  /// laid out again at the new width, from where it began, and drawn whole.
+  void relayout(int linesUp);
 
   const std::string& text() const { return text_; }
   std::size_t position() const { return position_; }
@@ -74,6 +77,8 @@ class LineEditor {
   // scrolls under the line, and may then lie above line 1.
   int startLine_ = 1;
   int startColumn_ = 1;
+  // The width the line was laid out at.
+  int layoutColumns_ = 1;
 };
 
 }  // namespace ravlin

@@ -20,6 +20,10 @@ class RedirectedDisplay final : public Display {
   explicit RedirectedDisplay(Console& console) : console_(console) {}
 
   void start() override {}
+  bool catchUpWithTerminal(int& linesUp) override {
+    linesUp = 0;
+    return false;
+  }
   void clearScreen() override {}
   bool onTerminal() const override { return false; }
   Screen* screen() override { return nullptr; }

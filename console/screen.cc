@@ -93,6 +93,43 @@ void Screen::setLastLine(std::string_view text) {
   if (recording_) changes_.push_back(ScreenChange{ScreenChange::Kind::kText, lines_, 1, row, 0});
 }
 
+int Screen::resize(int columns, int lines) {
+  columns = std::max(columns, 1);
+  lines = std::max(lines, 2);
+  const int window = lines - 1;
+  // The cursor's line stays in the window; what lay above it as far as there is room.
+  const int movedUp = std::max(line_ - window, 0);
+  std::string cells(static_cast<std::size_t>(lines) * static_cast<std::size_t>(columns), ' ');
+  const auto place = [&](int newLine, const std::string& row) {
+    cells.replace(static_cast<std::size_t>(newLine - 1) * static_cast<std::size_t>(columns),
+                  std::min(row.size(), static_cast<std::size_t>(columns)), row, 0,
+                  static_cast<std::size_t>(columns));
+  };
+  for (int line = movedUp + 1; line <= windowLastLine() && line - movedUp <= window; ++line) {
+    place(line - movedUp, row(line));
+  }
+  place(lines, row(lines_));
+  const int cursorColumn = std::min(column_, columns + 1);
+  columns_ = columns;
+  lines_ = lines;
+  cells_ = std::move(cells);
+  windowTop_ = 0;
+  line_ = std::clamp(line_ - movedUp, 1, window);
+  column_ = cursorColumn;
+  scrolls_ += movedUp;
+  redrawAll();
+  return movedUp;
+}
+
+void Screen::redrawAll() {
+  if (!recording_) return;
+  changes_.clear();
+  changes_.push_back(ScreenChange{ScreenChange::Kind::kClear, 0, 0, {}, 0});
+  for (int line = 1; line <= lines_; ++line) {
+    changes_.push_back(ScreenChange{ScreenChange::Kind::kText, line, 1, row(line), 0});
+  }
+}
+
 std::string Screen::row(int line) const {
   return cells_.substr(cellIndex(std::clamp(line, 1, lines_), 1),
                        static_cast<std::size_t>(columns_));

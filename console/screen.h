@@ -79,6 +79,14 @@ class Screen {
   /// Shows `text` as glyphs on the last line, blanks after it, cut at the last column
   /// (the function-key legend; an empty text takes it away). The cursor does not move.
   void setLastLine(std::string_view text);
+  /// The screen of a window of a new size, as a terminal keeps its lines: each line cut
+  /// or filled with blanks to the new width, the lines up to the cursor's kept from the
+  /// bottom up when the window has fewer lines, the last line kept last. The cursor keeps
+  /// its line's content; a column past the last stands in pending wrap. Gives how many
+  /// lines the content moved up. Recorded as a clear, then every line as text.
+  int resize(int columns, int lines);
+  /// Records every line as text, behind a clear: what draws the whole screen anew.
+  void redrawAll();
 
   /// The bytes of a line, columns() of them.
   std::string row(int line) const;

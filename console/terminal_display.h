@@ -5,7 +5,9 @@
 // 80 x 25 when unknown; the text window every line but the last) and draws its changes
 // with ECMA-48 / xterm sequences, code page 437 glyphs as UTF-8 when the terminal shows
 // UTF-8. The screen is not cleared at start: start() asks the terminal where its cursor
-// stands, and output begins there. The cursor is hidden except while the line editor waits for a key.
+// stands, and output begins there. The cursor is hidden except while the line editor
+// waits for a key. A window of a new size is measured again, and the screen drawn anew
+// at that size; so is it when the program is continued after a stop.
 
 #include <string>
 #include <string_view>
@@ -23,11 +25,13 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-  /// Takes the window size and asks the terminal where its cursor stands.
+  /// Takes the window size and asks the terminal where its cursor stands, once; the first
+  /// drawing does it when no one did before.
   void start() override;
+  bool catchUpWithTerminal(int& linesUp) override;
   void clearScreen() override;
   bool onTerminal() const override { return true; }
-  Screen* screen() override { return &screen_; }
+  Screen* screen() override;
   void showCursor(CursorShape shape) override;
   void hideCursor() override;
   void flush() override;
@@ -48,6 +52,10 @@ class TerminalDisplay final : public Display {
   Console& console_;
   Screen screen_;
   std::string out_;  // bytes for the console, handed over at the end of each operation
+
+  bool started_ = false;
+  unsigned windowChangesSeen_ = 0;
+  unsigned resumptionsSeen_ = 0;
 
   // What the terminal is known to show.
   bool utf8_ = false;

@@ -41,7 +41,6 @@ constexpr std::array<ModeRow, 3> kModeTable{{
 
 int runProgram(const std::vector<std::string>& arguments, Host& host, Console& console) {
   const std::unique_ptr<Display> display = makeDisplay(console);
-  display->start();
   Keyboard keyboard(console);
   TextFiles files(host);
   ProgramEnd end(*display, keyboard);
@@ -54,7 +53,11 @@ int runProgram(const std::vector<std::string>& arguments, Host& host, Console& c
   try {
     const std::optional<char> letter = modeLetter(commandTail(arguments));
     for (const ModeRow& row : kModeTable) {
-      if (letter == row.letter) row.run(services, configuration);
+      if (letter != row.letter) continue;
+      // From here to the end the keys are the run's: kept, not echoed. A tail without a
+      // mode leaves the terminal alone and its keys to the shell.
+      keyboard.holdTerminal();
+      row.run(services, configuration);
     }
     return end.endProgram();
   } catch (const RunTimeError& failure) {

@@ -79,6 +79,7 @@ int ProgramEnd::runEndSequence() {
   ended_ = true;
   if (currentError_ && keyboard_.fromTerminal() && display_.onTerminal()) keyPrompt();
   display_.restoreTerminal();
+  keyboard_.releaseTerminal();
   return currentError_.value_or(exit_status::kNormal);
 }
 

@@ -103,9 +103,11 @@ TEST_F(ProgramEndTest, FatalErrorWithRedirectedOutputWritesTheReportAndNoPrompt)
     SCOPED_TRACE(input);
     console_.clearOutput();
     useConsole(input, output);
+    console_.addInput("k");
+    const std::size_t keys = console_.inputLeft();
     EXPECT_EQ(53, end_->fatalError(53, ErrorPlace{0x1A2B, 0x02D9}));
     EXPECT_EQ("\r\nFile not found in module QUARVELT at address 1A2B:02D9\r\n", console_.output());
-    EXPECT_EQ(0, console_.timesRawModeEntered()) << "no key awaited";
+    EXPECT_EQ(keys, console_.inputLeft()) << "no key awaited";
   }
 }
 
@@ -113,11 +115,9 @@ TEST_F(ProgramEndTest, FatalErrorOnTheConsoleAwaitsOneKeyTypedAfterThePrompt) {
   useConsole(true, true);
   console_.addTypeAhead("typed early");
   console_.addInput("k");
-  const int rawBefore = console_.timesRawModeEntered();
   EXPECT_EQ(62, end_->fatalError(62, ErrorPlace{1, 2}));
   EXPECT_EQ(0u, console_.inputLeft());
-  EXPECT_EQ(rawBefore + 1, console_.timesRawModeEntered()) << "the key is read in raw mode";
-  EXPECT_FALSE(console_.inRawMode());
+  EXPECT_FALSE(console_.held()) << "the terminal is given back at the end";
   EXPECT_GE(console_.discards(), 1);
   EXPECT_NE(std::string::npos, console_.output().find("Hit any key to return to system"));
 }

@@ -3,17 +3,22 @@
 
 // The real console: standard input (fd 0) and output (fd 1) of the process.
 //
-// Output is gathered in one large buffer and written with write(2) when it fills, when
-// flush() is called and before every read. Raw mode sets the input terminal's modes
-// (saved once, at construction) and gives them back on leaving, at destruction, and when
-// a signal ends the program.
+// Output is gathered in a buffer and written with write(2) when it fills, when flush() is
+// called, before every read, and, on a terminal, at most a twentieth of a second after
+// it was handed over (a timer signal writes it then, also while the program waits in a
+// call of the host).
 //
-// Signals (installSignalHandling): SIGINT is held for the next typed line, like a typed
-// Ctrl-C; SIGTERM and SIGHUP end the program at once with exit status 128 plus the
-// signal's number, after writing the terminal's restore bytes and giving back the input
-// terminal's modes.
+// Signals: SIGINT is held for the next read of a key or of a file, like a typed Ctrl-C.
+// SIGTERM and SIGHUP end the program at once with exit status 128 plus the signal's
+// number, and SIGQUIT with its default action, after writing what output is left, the
+// terminal's restore bytes, and giving back the input terminal's modes. SIGTSTP (Ctrl-Z)
+// gives the terminal back the same way before the program stops, and the terminal is held
+// again when it continues. SIGWINCH counts a change of the window's size.
+
+#include <termios.h>
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,12 +29,10 @@ namespace ravlin {
 
 class PosixConsole final : public Console {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-
   /// Looks at fds 0 and 1 (isatty), saves the input terminal's modes, and reads the
   /// locale's character set. There is one console per process.
   PosixConsole();
-  /// Flushes and leaves raw mode.
+  /// Flushes and releases the terminal.
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
@@ -39,24 +42,43 @@ class PosixConsole final : public Console {
   void write(std::string_view bytes) override;
   void flush() override;
   bool windowSize(int& columns, int& lines) override;
+  unsigned windowChanges() const override;
+  unsigned resumptions() const override;
+  bool cursorPosition(int& line, int& column) override;
   int readByte(int timeoutMs) override;
   void discardTypeAhead() override;
-  void enterRawMode() override;
-  void leaveRawMode() override;
+  void holdTerminal() override;
+  void releaseTerminal() override;
+  void setSignalKeysAreKeys(bool keys) override;
   bool takeInterrupt() override;
   bool outputIsUtf8() const override { return outputIsUtf8_; }
+  bool keysAreUtf8() const override { return keysAreUtf8_; }
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
+  // Keeps the input terminal's keys while the program holds it: those waiting in the
+  // terminal are read and kept in order, an LF that the terminal made of an Enter typed
+  // before the hold read as the CR it was.
+  void keepWaitingKeys(bool typedBeforeTheHold);
+  // Reads up to an answer `ESC [ row ; column R` from `fd` for at most `waitMs` (its Esc
+  // already read when `escapeTaken`); the other bytes are typed keys when `keepOthers`.
+  bool readPositionAnswer(int fd, int waitMs, bool keepOthers, bool escapeTaken, int& line,
+                          int& column);
+  // Behind an Esc read as a key: true when what follows is the late answer, taken in; else
+  // the Esc and what followed it are typed keys.
+  bool takeLateAnswerBehindEscape();
+  // Takes in an answer to a position question that came too late, so that it never
+  // reaches the shell as typed keys.
+  void swallowLateAnswer();
+
   bool inputIsTerminal_;
   bool outputIsTerminal_;
   bool outputIsUtf8_;
-  bool rawMode_ = false;
-  std::string buffer_;
+  bool keysAreUtf8_;
+  std::deque<unsigned char> typedAhead_;  // keys read from the terminal, not yet taken
+  int lateAnswerFrom_ = -1;               // where an unanswered position question went
+  termios lateAnswerModes_{};             // the modes of that terminal, when not stdin
 };
-
-/// Puts the signal handlers in place (see above). Call once, after the console is made.
-void installSignalHandling();
 
 /// True while an interrupt (SIGINT) has come that no one has taken yet.
 bool interruptIsPending();

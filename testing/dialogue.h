@@ -1,8 +1,8 @@
 #ifndef RAVLIN_TESTING_DIALOGUE_H_
 #define RAVLIN_TESTING_DIALOGUE_H_
 
-// For tests: the console side of the program over one console, made and started as the
-// runProgram makes them: the display and the keyboard.
+// For tests: the console side of the program over one console, made as runProgram makes
+// them: the display and the keyboard.
 
 #include <memory>
 
@@ -17,9 +17,10 @@ inline std::unique_ptr<Display> startedDisplay(Console& console) {
   return display;
 }
 
+// The display starts itself when it first draws.
 struct Dialogue {
   explicit Dialogue(Console& console_)
-      : console(console_), owned(startedDisplay(console_)), display(*owned), keyboard(console_) {}
+      : console(console_), owned(makeDisplay(console_)), display(*owned), keyboard(console_) {}
 
   Console& console;
   std::unique_ptr<Display> owned;

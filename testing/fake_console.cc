@@ -1,6 +1,8 @@
 #include "testing/fake_console.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace ravlin {
 
@@ -18,6 +20,11 @@ void FakeConsole::setWindowSize(int columns, int lines) {
 }
 
 void FakeConsole::clearWindowSize() { sizeKnown_ = false; }
+
+void FakeConsole::resizeWindow(int columns, int lines) {
+  setWindowSize(columns, lines);
+  ++windowChanges_;
+}
 
 void FakeConsole::setUtf8(bool utf8) { utf8_ = utf8; }
 
@@ -47,6 +54,53 @@ bool FakeConsole::windowSize(int& columns, int& lines) {
   return true;
 }
 
+// As the real console: the bytes up to the answer are typed keys, kept in front of what
+// comes later; a time-out or the end of the script is no answer.
+bool FakeConsole::cursorPosition(int& line, int& column) {
+  if (!outputIsTerminal_ || background_) return false;
+  ++positionQuestions_;
+  write("\x1b[6n");
+  flush();
+  if (!inputIsTerminal_) {
+    line = controllingLine_;
+    column = controllingColumn_;
+    return controllingAnswer_;
+  }
+  std::vector<Event> kept;
+  for (std::size_t at = 0; at < input_.size(); ++at) {
+    if (input_[at].value == kTimedOut) break;
+    if (input_[at].value != 0x1B) {
+      kept.push_back(input_[at]);
+      continue;
+    }
+    // ESC [ row ; column R
+    std::size_t end = at + 1;
+    std::string text;
+    while (end < input_.size() && input_[end].value >= 0 && input_[end].value != 'R' &&
+           text.size() < 12) {
+      text.push_back(static_cast<char>(input_[end].value));
+      ++end;
+    }
+    int row = 0;
+    int col = 0;
+    char bracket = 0;
+    char separator = 0;
+    if (end < input_.size() && input_[end].value == 'R' &&
+        std::sscanf(text.c_str(), "%c%d%c%d", &bracket, &row, &separator, &col) == 4 &&
+        bracket == '[' && separator == ';' && row > 0 && col > 0) {
+      input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(end + 1));
+      for (auto key = kept.rbegin(); key != kept.rend(); ++key) {
+        input_.push_front(Event{key->value, true});
+      }
+      line = row;
+      column = col;
+      return true;
+    }
+    kept.push_back(input_[at]);
+  }
+  return false;
+}
+
 int FakeConsole::readByte(int timeoutMs) {
   flush();
   lastTimeoutMs_ = timeoutMs;
@@ -67,16 +121,15 @@ void FakeConsole::discardTypeAhead() {
   input_.erase(input_.begin(), firstLater);
 }
 
-void FakeConsole::enterRawMode() {
-  if (!inputIsTerminal_) return;
-  ++rawModeEntered_;
-  rawMode_ = true;
+void FakeConsole::holdTerminal() {
+  if (!inputIsTerminal_ || background_) return;
+  held_ = true;
+  ++timesHeld_;
 }
 
-void FakeConsole::leaveRawMode() {
-  if (!inputIsTerminal_ || !rawMode_) return;
-  ++rawModeLeft_;
-  rawMode_ = false;
+void FakeConsole::releaseTerminal() {
+  held_ = false;
+  signalKeysAreKeys_ = false;
 }
 
 bool FakeConsole::takeInterrupt() {

@@ -2,12 +2,14 @@
 #define RAVLIN_TESTING_FAKE_CONSOLE_H_
 
 // A scripted console for tests: the bytes that readByte gives (then kEndOfInput), every
-// byte written, settable terminal flags, window size and character set, and counters of
-// the raw mode and discard calls.
+// byte written, settable terminal flags, window size and character sets, and what the
+// program did with the terminal (held it, made the signal keys keys, discarded keys).
 //
 // Input is scripted in two kinds: keys typed ahead (already waiting when the program looks,
 // so discardTypeAhead throws them away, as it does on a terminal) and keys typed later
 // (typed while the program waits; never discarded). Time-outs can be scripted among them.
+// The answer to the cursor position question is scripted as the terminal sends it, among
+// the input: cursorPosition takes it, and the keys before it are kept as typed ahead.
 
 #include <cstddef>
 #include <deque>
@@ -20,7 +22,7 @@ namespace ravlin {
 
 class FakeConsole final : public Console {
  public:
-  /// Both standard input and output a terminal, 80 x 25, not UTF-8.
+  /// Both standard input and output a terminal, 80 x 25, not UTF-8, in the foreground.
   FakeConsole();
 
   // The script.
@@ -29,6 +31,8 @@ class FakeConsole final : public Console {
   /// The window size is not known.
   void clearWindowSize();
   void setUtf8(bool utf8);
+  /// The run is in the background: the terminal is neither held nor asked.
+  void setBackground(bool background) { background_ = background; }
   /// Keys already typed when the program reads.
   void addTypeAhead(std::string_view bytes);
   /// Keys typed while the program waits.
@@ -37,6 +41,17 @@ class FakeConsole final : public Console {
   void addTimeout();
   /// An interrupt (SIGINT) arrives now.
   void interrupt() { interrupted_ = true; }
+  /// The window takes a new size now (SIGWINCH).
+  void resizeWindow(int columns, int lines);
+  /// The program is continued after a stop now.
+  void resume() { ++resumptions_; }
+  /// Where the controlling terminal answers that the cursor stands, when standard input
+  /// is not a terminal (without this it does not answer).
+  void setControllingTerminalAnswer(int line, int column) {
+    controllingAnswer_ = true;
+    controllingLine_ = line;
+    controllingColumn_ = column;
+  }
 
   // What the program did.
   /// Every byte written, flushed or not.
@@ -44,10 +59,12 @@ class FakeConsole final : public Console {
   /// How many bytes of output() had been flushed (readByte flushes too).
   std::size_t flushedLength() const { return flushed_; }
   void clearOutput();
-  bool inRawMode() const { return rawMode_; }
-  int timesRawModeEntered() const { return rawModeEntered_; }
-  int timesRawModeLeft() const { return rawModeLeft_; }
+  bool held() const { return held_; }
+  int timesHeld() const { return timesHeld_; }
+  /// True while the signal keys are keys, as they are while a line is typed.
+  bool signalKeysAreKeys() const { return signalKeysAreKeys_; }
   int discards() const { return discards_; }
+  int positionQuestions() const { return positionQuestions_; }
   /// The time-out of the last readByte call.
   int lastTimeoutMs() const { return lastTimeoutMs_; }
   std::size_t inputLeft() const { return input_.size(); }
@@ -59,12 +76,17 @@ class FakeConsole final : public Console {
   void write(std::string_view bytes) override;
   void flush() override;
   bool windowSize(int& columns, int& lines) override;
+  unsigned windowChanges() const override { return windowChanges_; }
+  unsigned resumptions() const override { return resumptions_; }
+  bool cursorPosition(int& line, int& column) override;
   int readByte(int timeoutMs) override;
   void discardTypeAhead() override;
-  void enterRawMode() override;
-  void leaveRawMode() override;
+  void holdTerminal() override;
+  void releaseTerminal() override;
+  void setSignalKeysAreKeys(bool keys) override { signalKeysAreKeys_ = keys; }
   bool takeInterrupt() override;
-  bool outputIsUtf8() const override { return utf8_; }
+  bool outputIsUtf8() const override { return utf8_ && outputIsTerminal_; }
+  bool keysAreUtf8() const override { return utf8_ && inputIsTerminal_; }
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
@@ -75,18 +97,25 @@ class FakeConsole final : public Console {
 
   bool inputIsTerminal_ = true;
   bool outputIsTerminal_ = true;
+  bool background_ = false;
+  bool controllingAnswer_ = false;
+  int controllingLine_ = 0;
+  int controllingColumn_ = 0;
   bool sizeKnown_ = true;
   int columns_ = 80;
   int lines_ = 25;
   bool utf8_ = false;
   std::deque<Event> input_;
   bool interrupted_ = false;
+  unsigned windowChanges_ = 0;
+  unsigned resumptions_ = 0;
   std::string output_;
   std::size_t flushed_ = 0;
-  bool rawMode_ = false;
-  int rawModeEntered_ = 0;
-  int rawModeLeft_ = 0;
+  bool held_ = false;
+  int timesHeld_ = 0;
+  bool signalKeysAreKeys_ = false;
   int discards_ = 0;
+  int positionQuestions_ = 0;
   int lastTimeoutMs_ = 0;
   std::string restoreSequence_;
 };

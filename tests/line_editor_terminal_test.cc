@@ -134,11 +134,8 @@ TEST(LineEditorOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
   ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
   EXPECT_EQ(harness.row(1), "Name? abcd*Break*");
   EXPECT_EQ(harness.row(2), "Hit any key to return to system");
-  // The key is awaited once the prompt's pause is over and the terminal is in raw mode.
-  ASSERT_TRUE(harness.waitUntil(
-      [&harness](const VirtualTerminal&) { return (harness.modes().c_lflag & ICANON) == 0; }));
-  harness.type("x");
-  EXPECT_EQ(harness.waitForExit(), exit_status::kBreak);
+  // Keys typed during the prompt's pause are thrown away; one typed after it ends the run.
+  EXPECT_EQ(harness.typeUntilExit("x"), exit_status::kBreak);
 }
 
 }  // namespace

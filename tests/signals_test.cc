@@ -61,9 +61,10 @@ void expectTerminalGivenBack(TerminalHarness& harness) {
   EXPECT_EQ("L", harness.row(kLines - 1)) << harness.screenText();
 }
 
-bool inRawMode(TerminalHarness& harness) {
+// While a line is typed the signal keys are keys: the terminal gives no signal for them.
+bool typingALine(TerminalHarness& harness) {
   return harness.waitUntil([&harness](const VirtualTerminal&) {
-    return (harness.modes().c_lflag & ICANON) == 0;
+    return (harness.modes().c_lflag & ISIG) == 0;
   });
 }
 
@@ -159,7 +160,7 @@ TEST_F(SignalsTest, TermAndHupEndEveryModePromptlyAndGiveTheTerminalBack) {
         pipe->write(harness, allfilesOf(200));
       } else {
         ASSERT_TRUE(harness.waitForText(moment.waitFor)) << harness.screenText();
-        ASSERT_TRUE(inRawMode(harness));
+        ASSERT_TRUE(typingALine(harness));
       }
       harness.sendSignal(signal);
       EXPECT_EQ(128 + signal, harness.waitForExit());
@@ -179,9 +180,7 @@ TEST_F(SignalsTest, TermAndHupEndEveryModePromptlyAndGiveTheTerminalBack) {
 void expectBreak(TerminalHarness& harness, const Board& board) {
   ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
   EXPECT_TRUE(harness.waitForText("*Break*")) << harness.screenText();
-  ASSERT_TRUE(inRawMode(harness)) << "the key is awaited";
-  harness.type("x");
-  EXPECT_EQ(130, harness.waitForExit());
+  EXPECT_EQ(130, harness.typeUntilExit("x"));
   expectTerminalGivenBack(harness);
   EXPECT_EQ(kOldList, board.text("WORK/RAVLIN.BBS")) << "the old list is whole";
   EXPECT_FALSE(board.exists("WORK/TEMP.BBS"));
@@ -231,16 +230,14 @@ TEST_F(SignalsTest, InterruptAtTheUpdatesPauseIsTheBreakOfTheTypedLine) {
     pipe.write(harness, allfilesOf(3));
     pipe.close();
     ASSERT_TRUE(harness.waitForText("Adding the file F00002.ZIP")) << harness.screenText();
-    ASSERT_TRUE(inRawMode(harness));
+    ASSERT_TRUE(typingALine(harness));
     harness.sendSignal(SIGINT);
     // The interrupt is taken as a typed Ctrl-C by the pause's line editing.
     ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
     EXPECT_EQ("Adding the file F00002.ZIP To the RAVLIN.BBS file!", harness.row(3));
     EXPECT_EQ("*Break*", harness.row(4));
     EXPECT_EQ("Hit any key to return to system", harness.row(5));
-    ASSERT_TRUE(inRawMode(harness));
-    harness.type("x");
-    EXPECT_EQ(130, harness.waitForExit());
+    EXPECT_EQ(130, harness.typeUntilExit("x"));
     expectTerminalGivenBack(harness);
     EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
     EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));

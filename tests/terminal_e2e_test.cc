@@ -153,8 +153,8 @@ TEST(DisplayOnTerminalTest, TerminationGivesTheTerminalBack) {
     harness.startDialogue([](Dialogue& dialogue) {
       Display& display = dialogue.display;
       display.printLine("waiting");
+      dialogue.console.holdTerminal();
       display.showCursor(Display::CursorShape::kUnderline);
-      dialogue.console.enterRawMode();
       dialogue.console.readByte(-1);
       return 0;
     });
@@ -191,14 +191,14 @@ TEST(DisplayOnTerminalTest, CtrlCOutsideRawModeIsHeldAsABreakKey) {
   EXPECT_EQ(harness.waitForExit(), 0);
 }
 
-TEST(DisplayOnTerminalTest, RawModeReadsOneByteWithoutEcho) {
+TEST(DisplayOnTerminalTest, TheHeldTerminalReadsOneByteWithoutEcho) {
   TerminalHarness harness(20, 5);
   harness.startDialogue([](Dialogue& dialogue) {
     Display& display = dialogue.display;
-    dialogue.console.enterRawMode();
+    dialogue.console.holdTerminal();
     display.printLine("ready");
     const int byte = dialogue.console.readByte(-1);
-    dialogue.console.leaveRawMode();
+    dialogue.console.releaseTerminal();
     display.printLine("got " + std::string(1, static_cast<char>(byte)));
     display.restoreTerminal();
     return 0;

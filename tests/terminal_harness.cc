@@ -124,6 +124,7 @@ void TerminalHarness::startDialogue(const std::function<int(Dialogue&)>& body,
       [&body] {
         const std::unique_ptr<Console> console = makePosixConsole();
         Dialogue dialogue(*console);
+        dialogue.keyboard.holdTerminal();  // as a mode's run does
         return body(dialogue);
       },
       environment);
@@ -173,6 +174,19 @@ void TerminalHarness::type(std::string_view keys) {
   if (master_ < 0) return;
   writeAll(master_, keys);
   pump(kTypeSettleMs);
+}
+
+int TerminalHarness::typeUntilExit(std::string_view keys, int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (pid_ > 0 && Clock::now() < deadline) {
+    type(keys);
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      status_ = decodeStatus(status);
+    }
+  }
+  return waitForExit(msLeft(deadline));
 }
 
 bool TerminalHarness::waitForText(std::string_view text, int timeoutMs) {

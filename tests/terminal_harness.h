@@ -54,13 +54,16 @@ class TerminalHarness {
   void startFunction(const std::function<int()>& body,
                      const std::vector<std::string>& environment = defaultEnvironment());
   /// The same, with the POSIX console of the child and the display and keyboard made on
-  /// it as the program makes them.
+  /// it as the program makes them, the terminal held as a mode's run holds it.
   void startDialogue(const std::function<int(Dialogue&)>& body,
                      const std::vector<std::string>& environment = defaultEnvironment());
 
   /// Types keys (bytes as the terminal sends them) and takes what the program writes
   /// for a moment.
   void type(std::string_view keys);
+  /// Types `keys` again and again until the program ends, as a user at a key prompt who
+  /// keeps pressing a key until it answers; gives the exit status as waitForExit does.
+  int typeUntilExit(std::string_view keys, int timeoutMs = kDefaultWaitMs);
   /// Waits until `text` stands somewhere on the screen; false when the time runs out.
   bool waitForText(std::string_view text, int timeoutMs = kDefaultWaitMs);
   /// Waits until `condition` holds for the terminal.
