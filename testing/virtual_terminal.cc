@@ -94,6 +94,12 @@ void VirtualTerminal::feed(std::string_view bytes) {
   vterm_input_write(impl_->vt, bytes.data(), bytes.size());
 }
 
+void VirtualTerminal::resize(int columns, int lines) {
+  impl_->columns = columns;
+  impl_->lines = lines;
+  vterm_set_size(impl_->vt, lines, columns);
+}
+
 std::string VirtualTerminal::takeAnswers() {
   std::string taken;
   taken.swap(impl_->answers);

@@ -24,6 +24,9 @@ class VirtualTerminal {
 
   /// Bytes written to the terminal.
   void feed(std::string_view bytes);
+  /// The window takes a new size, as a terminal window dragged by its corner does: its
+  /// lines are cut or filled to the new width, none rewrapped.
+  void resize(int columns, int lines);
   /// The bytes that the terminal sent back since the last call.
   std::string takeAnswers();
 

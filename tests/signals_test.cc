@@ -68,56 +68,6 @@ bool typingALine(TerminalHarness& harness) {
   });
 }
 
-// The allfiles list as a named pipe that the test fills while the program reads it: the
-// program is then surely in the middle of its mode, waiting for more of the list.
-class AllfilesPipe {
- public:
-  explicit AllfilesPipe(const std::filesystem::path& path) : path_(path) {
-    std::filesystem::create_directories(path.parent_path());
-    std::filesystem::remove(path);
-    ok_ = ::mkfifo(path.c_str(), 0644) == 0;
-  }
-  ~AllfilesPipe() {
-    close();
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);  // a later write of the name must not block
-  }
-  AllfilesPipe(const AllfilesPipe&) = delete;
-  AllfilesPipe& operator=(const AllfilesPipe&) = delete;
-
-  bool made() const { return ok_; }
-  /// Waits (answering the terminal meanwhile) until the program has opened the list.
-  bool open(TerminalHarness& harness) {
-    return harness.waitUntil([this](const VirtualTerminal&) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      return fd_ >= 0;
-    });
-  }
-  /// Writes all of `bytes`, answering the terminal while the pipe is full, since the
-  /// program may wait for the terminal before it reads on.
-  void write(TerminalHarness& harness, const std::string& bytes) {
-    std::size_t at = 0;
-    const bool written = harness.waitUntil([&](const VirtualTerminal&) {
-      while (at < bytes.size()) {
-        const ssize_t now = ::write(fd_, bytes.data() + at, bytes.size() - at);
-        if (now <= 0) return false;
-        at += static_cast<std::size_t>(now);
-      }
-      return true;
-    }, kRunToEndMs);
-    EXPECT_TRUE(written) << "the program stopped reading the pipe";
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  std::filesystem::path path_;
-  bool ok_ = false;
-  int fd_ = -1;
-};
-
 class SignalsTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -1,9 +1,13 @@
 #include "tests/terminal_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,7 +144,12 @@ void TerminalHarness::launch(const std::function<void()>& inChild,
   if (pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid == 0) {
     // The program finds the signals as a shell leaves them for a foreground job.
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(number, SIG_DFL);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP}) {
+      ::signal(number, SIG_DFL);
+    }
+    // A SIGQUIT leaves no core file behind.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -156,6 +165,7 @@ void TerminalHarness::launch(const std::function<void()>& inChild,
 
 void TerminalHarness::pump(int waitMs) {
   if (master_ < 0) return;
+  sendDueAnswers();
   char buffer[64 * 1024];
   int wait = waitMs;
   for (;;) {
@@ -165,9 +175,50 @@ void TerminalHarness::pump(int waitMs) {
     if (got <= 0) return;
     terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     const std::string answers = terminal_.takeAnswers();
-    if (answering_ && !answers.empty()) writeAll(master_, answers);
+    if (answering_ && !answers.empty()) {
+      answers_.push_back(
+          Answer{Clock::now() + std::chrono::milliseconds(answerDelayMs_), answers});
+    }
     wait = 0;
+    sendDueAnswers();
   }
+}
+
+void TerminalHarness::sendDueAnswers() {
+  const Clock::time_point now = Clock::now();
+  while (!answers_.empty() && answers_.front().due <= now) {
+    writeAll(master_, answers_.front().bytes);
+    answers_.erase(answers_.begin());
+  }
+}
+
+termios TerminalHarness::freshModes() {
+  int master = -1;
+  int slave = -1;
+  termios modes{};
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    ::tcgetattr(slave, &modes);
+    ::close(slave);
+    ::close(master);
+  }
+  return modes;
+}
+
+bool TerminalHarness::waitForStop(int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (pid_ > 0) {
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (got == pid_ && WIFSTOPPED(status)) return true;
+    if (got == pid_) {
+      pid_ = -1;
+      status_ = decodeStatus(status);
+      return false;
+    }
+    if (msLeft(deadline) == 0) return false;
+    pump(kPollStepMs);
+  }
+  return false;
 }
 
 void TerminalHarness::type(std::string_view keys) {
@@ -224,6 +275,10 @@ bool TerminalHarness::waitUntil(const std::function<bool(const VirtualTerminal&)
 
 void TerminalHarness::resizeWindow(int columns, int lines) {
   if (master_ < 0) return;
+  pump(0);  // what was written before belongs to the old size
+  terminal_.resize(columns, lines);
+  columns_ = columns;
+  lines_ = lines;
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(lines);
@@ -261,6 +316,45 @@ termios TerminalHarness::modes() const {
   termios modes{};
   if (slave_ >= 0) ::tcgetattr(slave_, &modes);
   return modes;
+}
+
+AllfilesPipe::AllfilesPipe(const std::filesystem::path& path) : path_(path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::remove(path);
+  ok_ = ::mkfifo(path.c_str(), 0644) == 0;
+}
+
+AllfilesPipe::~AllfilesPipe() {
+  close();
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+bool AllfilesPipe::open(TerminalHarness& harness) {
+  return harness.waitUntil([this](const VirtualTerminal&) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    return fd_ >= 0;
+  });
+}
+
+void AllfilesPipe::write(TerminalHarness& harness, const std::string& bytes, int timeoutMs) {
+  std::size_t at = 0;
+  const bool written = harness.waitUntil(
+      [&](const VirtualTerminal&) {
+        while (at < bytes.size()) {
+          const ssize_t now = ::write(fd_, bytes.data() + at, bytes.size() - at);
+          if (now <= 0) return false;
+          at += static_cast<std::size_t>(now);
+        }
+        return true;
+      },
+      timeoutMs);
+  EXPECT_TRUE(written) << "the program stopped reading the pipe";
+}
+
+void AllfilesPipe::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace ravlin::testing_support

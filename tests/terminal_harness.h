@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,8 +41,12 @@ class TerminalHarness {
   /// Bytes shown on the terminal as if written by someone else: the screen before the
   /// program starts (earlier lines, the cursor's place), or probes afterwards.
   void show(std::string_view bytes);
-  /// Whether the terminal answers the program's questions (on at first).
+  /// Whether the terminal answers the program's questions (on at first), and how long it
+  /// takes to (a slow link).
   void setAnswering(bool on) { answering_ = on; }
+  void setAnswerDelay(int milliseconds) { answerDelayMs_ = milliseconds; }
+  /// The line modes of a new pseudo-terminal, as a shell finds them.
+  static termios freshModes();
 
   /// Runs ravlin with `arguments` in `directory`.
   void start(const std::vector<std::string>& arguments, const std::string& directory,
@@ -71,8 +77,10 @@ class TerminalHarness {
                  int timeoutMs = kDefaultWaitMs);
   /// Sends a signal to the program.
   void sendSignal(int number);
-  /// Gives the pseudo-terminal a new window size, as a terminal window dragged by its
-  /// corner does (the program gets SIGWINCH); the emulator keeps its own size.
+  /// Waits until the program has stopped (SIGTSTP, SIGSTOP); false when it did not.
+  bool waitForStop(int timeoutMs = kDefaultWaitMs);
+  /// Gives the pseudo-terminal and the emulator a new window size, as a terminal window
+  /// dragged by its corner does (the program gets SIGWINCH).
   void resizeWindow(int columns, int lines);
   /// Waits for the program's end and takes all it wrote: the exit status, 128 + the
   /// signal's number when a signal ended it, -1 when it did not end in time (it is then
@@ -94,15 +102,47 @@ class TerminalHarness {
   void launch(const std::function<void()>& inChild, const std::vector<std::string>& environment);
   /// Takes what the program wrote, waiting up to `waitMs` for the first bytes.
   void pump(int waitMs);
+  void sendDueAnswers();
+
+  struct Answer {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
 
   VirtualTerminal terminal_;
   int columns_;
   int lines_;
   bool answering_ = true;
+  int answerDelayMs_ = 0;
+  std::vector<Answer> answers_;  // answers the terminal has still to send
   int master_ = -1;
   int slave_ = -1;  // held open so the terminal and its modes outlive the program
   pid_t pid_ = -1;
   int status_ = -1;
+};
+
+/// A file that is a named pipe the test fills while the program reads it (an allfiles
+/// list, say): the program is then surely in the middle of its mode, waiting for more.
+class AllfilesPipe {
+ public:
+  explicit AllfilesPipe(const std::filesystem::path& path);
+  /// Removes the pipe, so that a later write of the name does not block.
+  ~AllfilesPipe();
+  AllfilesPipe(const AllfilesPipe&) = delete;
+  AllfilesPipe& operator=(const AllfilesPipe&) = delete;
+
+  bool made() const { return ok_; }
+  /// Waits (answering the terminal meanwhile) until the program has opened the pipe.
+  bool open(TerminalHarness& harness);
+  /// Writes all of `bytes`, answering the terminal while the pipe is full, since the
+  /// program may wait for the terminal before it reads on.
+  void write(TerminalHarness& harness, const std::string& bytes, int timeoutMs = 120000);
+  void close();
+
+ private:
+  std::filesystem::path path_;
+  bool ok_ = false;
+  int fd_ = -1;
 };
 
 }  // namespace ravlin::testing_support
