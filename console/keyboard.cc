@@ -76,14 +76,6 @@ Key Keyboard::nextRedirectedKey() {
   }
 }
 
-void Keyboard::waitForKey() {
-  for (;;) {
-    const Key key = nextKey();
-    if (key.code != KeyCode::kScreenChanged) break;
-  }
-  discardTypeAhead();  // the rest of a key that sends a sequence
-}
-
 void Keyboard::discardTypeAhead() {
   decoder_ = KeyDecoder(console_.keysAreUtf8());
   console_.discardTypeAhead();

@@ -49,9 +49,6 @@ class Keyboard {
   /// kScreenChanged when the window's size changed or the program was continued after a
   /// stop since the last key.
   Key nextKey();
-  /// Waits for one key, of any kind; its value is not used. Nothing when standard input
-  /// has ended.
-  void waitForKey();
   /// Throws away every key typed so far, and an interrupt that is held.
   void discardTypeAhead();
 

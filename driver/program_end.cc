@@ -89,7 +89,14 @@ void ProgramEnd::keyPrompt() {
   display_.flush();
   std::this_thread::sleep_for(kKeyPromptPause);
   keyboard_.discardTypeAhead();
-  keyboard_.waitForKey();
+  // Any key ends the wait; a resized window or a run continued after a stop is no key,
+  // and the screen is drawn anew for it.
+  while (keyboard_.nextKey().code == KeyCode::kScreenChanged) {
+    int linesUp = 0;
+    display_.catchUpWithTerminal(linesUp);
+    display_.flush();
+  }
+  keyboard_.discardTypeAhead();  // the rest of a key that sends a sequence
   display_.lineEnd();
 }
 

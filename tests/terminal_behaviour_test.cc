@@ -1,0 +1,415 @@
+// ravlin as a terminal program among others: keys typed at any moment are kept for the
+// next line entry and never echoed, Enter is Enter however early it comes, the first
+// output goes where the cursor stands, job control and SIGQUIT find the terminal as the
+// shell left it, a background run never stops itself, output shows while the run goes on,
+// a resized window loses nothing, and UTF-8 keys enter as code page 437 bytes.
+//
+// Where a shell's job control matters (Ctrl-Z, background runs), a small job-control shell
+// runs in the pseudo-terminal's session and starts ravlin in a process group of its own, as
+// bash does; a program alone in its session would have the terminal's stop signals thrown
+// away by the kernel (its process group is orphaned).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/binary_run.h"
+#include "tests/terminal_harness.h"
+
+namespace ravlin::testing_support {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kLines = 25;
+
+const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
+const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
+const std::string kFirstQuestion = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
+
+std::string allfilesOf(std::initializer_list<std::string_view> names) {
+  std::string text = crlf({"Larkmoor: all files"});
+  for (std::string_view name : names) text += crlf({name});
+  return text;
+}
+
+// Line modes, cursor and scroll region as a shell expects them.
+void expectTerminalGivenBack(TerminalHarness& harness) {
+  const termios modes = harness.modes();
+  const termios fresh = TerminalHarness::freshModes();
+  EXPECT_EQ(fresh.c_lflag, modes.c_lflag);
+  EXPECT_EQ(fresh.c_iflag, modes.c_iflag);
+  EXPECT_EQ(fresh.c_oflag, modes.c_oflag);
+  EXPECT_TRUE(harness.terminal().cursorVisible());
+  // Without a scroll region, a line feed on the last line scrolls the whole screen.
+  harness.show("\x1b[" + std::to_string(kLines) + ";1HL\n");
+  EXPECT_EQ("L", harness.row(kLines - 1)) << harness.screenText();
+}
+
+// The run has taken the terminal: raw, without echo.
+bool holdsTheTerminal(TerminalHarness& harness) {
+  return harness.waitUntil([&harness](const VirtualTerminal&) {
+    return (harness.modes().c_lflag & (ECHO | ICANON)) == 0;
+  });
+}
+
+// Past the key prompt's pause, in which keys are thrown away, one key ends the run.
+int oneKeyAfterThePause(TerminalHarness& harness, std::string_view key) {
+  usleep(400 * 1000);
+  harness.type(key);
+  return harness.waitForExit();
+}
+
+bool onScreen(const TerminalHarness& harness, std::string_view text) {
+  for (const std::string& row : harness.rows()) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A job-control shell of one job, run in the pseudo-terminal's session: it starts ravlin
+// with `arguments` in `directory`, in a process group of its own, in the foreground or in
+// the background. When the job stops, the shell takes the terminal, shows "[stopped]",
+// waits for a line and lets the job go on in the foreground. Its own status is the job's.
+int jobShell(const std::vector<std::string>& arguments, const std::string& directory,
+             bool foreground) {
+  ::signal(SIGTTOU, SIG_IGN);  // the shell sets the terminal's foreground group
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    if (foreground) ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::signal(SIGTTOU, SIG_DFL);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(RAVLIN_BINARY)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(RAVLIN_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::setpgid(job, job);
+  if (foreground) ::tcsetpgrp(STDIN_FILENO, job);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) != job) return 126;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    static const char kStopped[] = "[stopped]\r\n";
+    if (::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1) < 0) return 126;
+    char line[64];
+    if (::read(STDIN_FILENO, line, sizeof line) <= 0) return 126;
+    ::tcsetpgrp(STDIN_FILENO, job);
+    ::kill(-job, SIGCONT);
+  }
+}
+
+// The process id of the one child of `parent`, -1 when there is none.
+pid_t onlyChildOf(pid_t parent) {
+  const std::string name = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  std::ifstream children(name);
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
+class TerminalBehaviourTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    board_.put("GAVO.DAT", kGavo);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+  }
+  Board board_;
+};
+
+TEST_F(TerminalBehaviourTest, KeysTypedBeforeTheStartReachTheUpdatesPause) {
+  board_.put("FILES/ALL.TXT", allfilesOf({"OLD.ZIP", "NEW.ZIP"}));
+  TerminalHarness harness(kColumns, kLines);
+  harness.startProgram("/bin/sh", {"-c", "sleep 0.5; exec " RAVLIN_BINARY " U"}, board_.root());
+  // Typed while the shell sleeps: the terminal is still the shell's, and makes Enter a LF.
+  harness.type("go\r");
+  EXPECT_EQ(0, harness.waitForExit()) << "the early Enter ended the pause\n" << harness.screenText();
+  EXPECT_EQ("Adding the file NEW.ZIP To the RAVLIN.BBS file!", harness.row(1));
+  EXPECT_EQ("go", harness.row(2)) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
+}
+
+TEST_F(TerminalBehaviourTest, KeysTypedBeforeARunWithoutAModeReachTheShell) {
+  TerminalHarness harness(kColumns, kLines);
+  harness.startProgram("/bin/sh",
+                       {"-c", "sleep 0.5; " RAVLIN_BINARY " X; read line; echo got:$line"},
+                       board_.root());
+  harness.type("hello\r");
+  EXPECT_EQ(0, harness.waitForExit());
+  EXPECT_TRUE(onScreen(harness, "got:hello")) << harness.screenText();
+}
+
+TEST_F(TerminalBehaviourTest, EnterTypedWhileTheUpdateReadsEndsItsPause) {
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.start({"U"}, board_.root());
+  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+  pipe.write(harness, allfilesOf({"NEW1.ZIP"}));
+  harness.type("\r");
+  pipe.write(harness, crlf({"NEW2.ZIP"}));
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+}
+
+TEST_F(TerminalBehaviourTest, KeysTypedDuringAFullBuildOrBeforeTheKeyPromptDoNotShow) {
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"W"}, board_.root());
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    harness.type("QQQQ");
+    pipe.write(harness, crlf({"BBB.ZIP"}));
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit());
+    EXPECT_EQ("Adding AAA.ZIP", harness.row(1));
+    EXPECT_EQ("Adding BBB.ZIP", harness.row(2));
+    EXPECT_FALSE(onScreen(harness, "Q")) << harness.screenText();
+    expectTerminalGivenBack(harness);
+  }
+  {
+    board_.put("GAVO.DAT", crlf({"WORK", "FILES"}));  // ends early: error 62
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"W"}, board_.root());
+    ASSERT_TRUE(holdsTheTerminal(harness));
+    harness.type("ZZZZ");  // before and during the key prompt's pause
+    ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+    harness.type("ZZZZ");
+    EXPECT_EQ(62, oneKeyAfterThePause(harness, "k"));
+    EXPECT_FALSE(onScreen(harness, "Z")) << harness.screenText();
+    EXPECT_EQ("Hit any key to return to system", harness.row(harness.terminal().cursorLine() - 1))
+        << "the key is not shown\n" << harness.screenText();
+    expectTerminalGivenBack(harness);
+  }
+}
+
+TEST_F(TerminalBehaviourTest, FirstOutputGoesWhereTheCursorStoodWithInputRedirected) {
+  board_.put("FILES/ALL.TXT", allfilesOf({"ONE.ZIP", "TWO.ZIP"}));
+  TerminalHarness harness(kColumns, kLines);
+  harness.show("$ clear\r\n$ ravlin w </dev/null\r\n");
+  harness.startProgram("/bin/sh", {"-c", "exec " RAVLIN_BINARY " W </dev/null"}, board_.root());
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ("$ clear", harness.row(1));
+  EXPECT_EQ("$ ravlin w </dev/null", harness.row(2));
+  EXPECT_EQ("Adding ONE.ZIP", harness.row(3));
+  EXPECT_EQ("Adding TWO.ZIP", harness.row(4));
+  EXPECT_EQ(5, harness.terminal().cursorLine());
+  expectTerminalGivenBack(harness);
+}
+
+// Ctrl-Z at the key prompt and in the middle of a full build: the shell gets the terminal
+// as it gave it, and the run goes on after it is continued.
+TEST_F(TerminalBehaviourTest, CtrlZGivesTheTerminalBackAndTheRunGoesOn) {
+  {
+    board_.put("GAVO.DAT", crlf({"WORK", "FILES"}));  // ends early: error 62
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), true); });
+    ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+    const bool cursorVisibleAtThePrompt = harness.terminal().cursorVisible();
+    harness.type("\x1a");
+    ASSERT_TRUE(harness.waitForText("[stopped]")) << harness.screenText();
+    expectTerminalGivenBack(harness);
+    harness.type("\r");
+    ASSERT_TRUE(holdsTheTerminal(harness)) << "the run takes the terminal again";
+    EXPECT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+      return t.cursorVisible() == cursorVisibleAtThePrompt;
+    }, 1000)) << "the cursor as it was at the prompt";
+    EXPECT_TRUE(onScreen(harness, "Hit any key to return to system")) << harness.screenText();
+    EXPECT_EQ(62, oneKeyAfterThePause(harness, "k")) << harness.screenText();
+    expectTerminalGivenBack(harness);
+  }
+  {
+    board_.put("GAVO.DAT", kGavo);
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), true); });
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    harness.type("\x1a");
+    ASSERT_TRUE(harness.waitForText("[stopped]")) << harness.screenText();
+    expectTerminalGivenBack(harness);
+    harness.type("\r");
+    pipe.write(harness, crlf({"BBB.ZIP"}));
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "Adding BBB.ZIP")) << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "AAA.ZIP", "BBB.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// SIGQUIT from the keyboard (Ctrl-\) while output runs and at the key prompt, and sent
+// during line entry, where Ctrl-\ is only a key: the terminal given back, then the
+// signal's default end.
+TEST_F(TerminalBehaviourTest, QuitGivesTheTerminalBackThenEnds) {
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"W"}, board_.root());
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    harness.type("\x1c");
+    EXPECT_EQ(128 + SIGQUIT, harness.waitForExit());
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
+    expectTerminalGivenBack(harness);
+  }
+  {
+    Board board;  // no GAVO.DAT
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"U"}, board.root());
+    ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+    harness.type("\x1c");
+    EXPECT_EQ(128 + SIGQUIT, harness.waitForExit());
+    expectTerminalGivenBack(harness);
+  }
+  {
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"S"}, board_.root());
+    ASSERT_TRUE(harness.waitForText(kFirstQuestion.substr(0, kFirstQuestion.size() - 1)));
+    harness.type("C:\\");
+    harness.sendSignal(SIGQUIT);
+    EXPECT_EQ(128 + SIGQUIT, harness.waitForExit());
+    EXPECT_EQ(kGavo, board_.text("GAVO.DAT"));
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// Started with `&`: no question, no change of the terminal's modes, so the run never
+// stops itself on the terminal; it ends by itself, and SIGTERM ends it at once.
+TEST_F(TerminalBehaviourTest, BackgroundRunEndsByItselfAndOnTerm) {
+  {
+    board_.put("FILES/ALL.TXT", allfilesOf({"AAA.ZIP", "BBB.ZIP"}));
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), false); });
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_FALSE(onScreen(harness, "[stopped]"));
+    EXPECT_TRUE(onScreen(harness, "Adding BBB.ZIP")) << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "AAA.ZIP", "BBB.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+    expectTerminalGivenBack(harness);
+  }
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), false); });
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    const pid_t job = onlyChildOf(harness.pid());
+    ASSERT_GT(job, 0);
+    ::kill(job, SIGTERM);
+    EXPECT_EQ(128 + SIGTERM, harness.waitForExit());
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// A slow allfiles list: each line processed is on the screen while the run still waits
+// for the next, not held back until the end.
+TEST_F(TerminalBehaviourTest, OutputShowsWhileTheRunGoesOn) {
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.start({"W"}, board_.root());
+  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+  for (const char* name : {"SLOW1.ZIP", "SLOW2.ZIP", "SLOW3.ZIP"}) {
+    pipe.write(harness, std::string(name) == "SLOW1.ZIP" ? allfilesOf({name}) : crlf({name}));
+    EXPECT_TRUE(harness.waitForText(std::string("Adding ") + name, 1000)) << harness.screenText();
+    EXPECT_TRUE(harness.running());
+  }
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit());
+}
+
+// 80 columns to 60 in the middle of a long entry: the question and every typed
+// character stay on the screen, wrapped at the new width, and the entry is all there.
+TEST_F(TerminalBehaviourTest, ResizeDuringEntryLosesNothing) {
+  TerminalHarness harness(kColumns, kLines);
+  harness.start({"S"}, board_.root());
+  ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
+  const std::string typed = "C:\\LARKMOOR\\WORK";  // reaches column 74
+  harness.type(typed);
+  harness.resizeWindow(60, kLines);
+  harness.type("\\NEW");
+  const std::string entry = typed + "\\NEW";
+  const std::string shown = kFirstQuestion + entry;
+  ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+    for (int line = 1; line < t.lines(); ++line) {
+      if (t.row(line) == shown.substr(0, 60) && t.row(line + 1) == shown.substr(60)) return true;
+    }
+    return false;
+  })) << harness.screenText();
+  harness.type("\rFILES\rALL.TXT\rno\r");
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ(crlf({entry, "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
+}
+
+// The terminal answers the cursor question after 400 ms, as over a slow link: the answer
+// is never taken as keys, neither in the first entry nor by the shell after the run.
+TEST_F(TerminalBehaviourTest, LateCursorAnswerIsNoKey) {
+  {
+    TerminalHarness harness(kColumns, kLines);
+    harness.setAnswerDelay(400);
+    harness.start({"S"}, board_.root());
+    ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
+    usleep(600 * 1000);
+    harness.type("WORK\rFILES\rALL.TXT\rno\r");
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(0, harness.terminal().bells());
+    EXPECT_EQ(crlf({"WORK", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
+  }
+  {
+    board_.put("FILES/ALL.TXT", allfilesOf({"AAA.ZIP"}));
+    TerminalHarness harness(kColumns, kLines);
+    harness.setAnswerDelay(400);
+    harness.startProgram("/bin/sh", {"-c", RAVLIN_BINARY " W; read line; echo \"got:[$line]\""},
+                         board_.root());
+    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    usleep(1500 * 1000);
+    harness.type("ok\r");
+    EXPECT_EQ(0, harness.waitForExit());
+    EXPECT_TRUE(onScreen(harness, "got:[ok]")) << harness.screenText();
+  }
+}
+
+// In a UTF-8 locale a key's character enters as its code page 437 byte, shown as one
+// glyph with the cursor behind it; a character the code page lacks is refused.
+TEST_F(TerminalBehaviourTest, Utf8KeysEnterAsCodePageBytes) {
+  TerminalHarness harness(kColumns, kLines);
+  harness.start({"S"}, board_.root());
+  ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
+  harness.type("C:\\CAF\xc3\xa9");  // é
+  harness.type("\xe2\x82\xac");      // €, not in the code page
+  ASSERT_TRUE(harness.waitForText(kFirstQuestion + "C:\\CAF\xc3\xa9")) << harness.screenText();
+  EXPECT_EQ(1, harness.terminal().bells());
+  EXPECT_EQ(static_cast<int>(kFirstQuestion.size()) + 8, harness.terminal().cursorColumn());
+  harness.type("\rFILES\rALL.TXT\rno\r");
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ(crlf({"C:\\CAF\x82", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support
