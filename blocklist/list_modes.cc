@@ -39,9 +39,9 @@ void buildList(Services& services, const Configuration& configuration) {
   files.openNewTextFile(lists.temp, kListOut, lists.list);
   writePatternLines(files, kListOut, configuration);
 
-  std::string line;
+  std::string buffer;
   while (!files.atEnd(kAllfiles)) {
-    files.readLine(kAllfiles, line);
+    const std::string_view line = files.readLine(kAllfiles, buffer);
     if (isEntryLine(line)) {
       const std::string_view name = entryName(line);
       display.printText("Adding ");
@@ -73,9 +73,9 @@ void updateList(Services& services, const Configuration& configuration) {
   files.readField(kAllfiles);
 
   ListedNames listed(files, listPath, kOldList);
-  std::string line;
+  std::string buffer;
   while (!files.atEnd(kAllfiles)) {
-    files.readLine(kAllfiles, line);
+    const std::string_view line = files.readLine(kAllfiles, buffer);
     if (isEntryLine(line) && !listed.isListed(line)) {
       const std::string_view name = entryName(line);
       files.writeLine(kListOut, name);
@@ -90,7 +90,7 @@ void updateList(Services& services, const Configuration& configuration) {
   files.openTextFile(listPath, kOldList, FileMode::kReading);
   askLine(display, services.keyboard, "");
   while (!files.atEnd(kOldList)) {
-    files.readLine(kOldList, line);
+    const std::string_view line = files.readLine(kOldList, buffer);
     if (isEntryLine(line)) files.writeLine(kListOut, entryName(line));
   }
   // The new list is on the disk before it takes the old one's place.

@@ -36,9 +36,9 @@ class Display {
   virtual bool catchUpWithTerminal(int& linesUp) = 0;
 
   /// The item fit rule, then the text; the line is not ended.
-  void printText(std::string_view text);
+  virtual void printText(std::string_view text);
   /// The item fit rule, then the text, then a line end.
-  void printLine(std::string_view text);
+  virtual void printLine(std::string_view text);
   /// printLine of the number's printed form (formatNumber's text and a blank).
   void printNumberLine(float value);
   /// Blanks the whole screen, the last line included; cursor to line 1, column 1.

@@ -1,11 +1,37 @@
 #include "console/redirected_display.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "console/screen.h"
 #include "platform/console.h"
 
 namespace ravlin {
+namespace {
+
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// True when a byte of the word is below 20h: subtracting 20h from every byte borrows into
+// a byte whose top bit was clear exactly when one is.
+bool holdsControl(std::uint64_t word) {
+  return ((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) != 0;
+}
+
+// True when `bytes` holds a control byte, looked at eight bytes at a time (the last eight
+// may overlap the eight before).
+bool holdsControl(std::string_view bytes) {
+  if (bytes.size() < 8) return std::any_of(bytes.begin(), bytes.end(), isControl);
+  for (std::size_t at = 0;; at += 8) {
+    at = std::min(at, bytes.size() - 8);
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if (holdsControl(word)) return true;
+    if (at + 8 == bytes.size()) return false;
+  }
+}
+
+}  // namespace
 
 void RedirectedDisplay::fitItem(std::size_t length) {
   if (column_ == 1) return;
@@ -13,45 +39,62 @@ void RedirectedDisplay::fitItem(std::size_t length) {
   if (length > static_cast<std::size_t>(left)) endLine();
 }
 
+void RedirectedDisplay::printText(std::string_view text) {
+  fitItem(text.size());
+  write(text);
+}
+
+void RedirectedDisplay::printLine(std::string_view text) {
+  fitItem(text.size());
+  write(text);
+  endLine();
+}
+
 void RedirectedDisplay::write(std::string_view bytes) {
+  if (holdsControl(bytes)) {
+    writeWithControls(bytes);
+    return;
+  }
+  console_.write(bytes);  // names and texts: one piece
+  advanceColumns(bytes.size());
+}
+
+void RedirectedDisplay::writeWithControls(std::string_view bytes) {
   while (!bytes.empty()) {
-    const auto byte = static_cast<unsigned char>(bytes.front());
-    if (byte < 0x20) {
+    if (isControl(bytes.front())) {
+      const auto byte = static_cast<unsigned char>(bytes.front());
       if (byte == '\r' || byte == '\n') {
         endLine();
       } else {
-        out_.push_back(static_cast<char>(byte));
+        console_.write(bytes.substr(0, 1));
         countColumns(byte);
       }
       bytes.remove_prefix(1);
       continue;
     }
-    // A run of ordinary characters goes out in one piece; its columns wrap past the last.
-    std::size_t run = 0;
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x20) ++run;
-    const int start = column_ > kColumns ? 1 : column_;
-    column_ = static_cast<int>((static_cast<std::size_t>(start) + run - 2) %
-                               static_cast<std::size_t>(kColumns)) + 2;
-    out_.append(bytes.substr(0, run));
+    const std::size_t run = static_cast<std::size_t>(
+        std::find_if(bytes.begin(), bytes.end(), isControl) - bytes.begin());
+    console_.write(bytes.substr(0, run));
+    advanceColumns(run);
     bytes.remove_prefix(run);
   }
 }
 
+// A run of ordinary characters: its columns wrap past the last.
+void RedirectedDisplay::advanceColumns(std::size_t run) {
+  const int start = column_ > kColumns ? 1 : column_;
+  const std::size_t end = static_cast<std::size_t>(start) + run;  // as if nothing wrapped
+  column_ = end <= kColumns + 1
+                ? static_cast<int>(end)
+                : static_cast<int>((end - 2) % static_cast<std::size_t>(kColumns)) + 2;
+}
+
 void RedirectedDisplay::endLine() {
-  out_ += "\r\n";
+  console_.write("\r\n");
   column_ = 1;
 }
 
-void RedirectedDisplay::present() {
-  if (out_.empty()) return;
-  console_.write(out_);
-  out_.clear();
-}
-
-void RedirectedDisplay::flush() {
-  present();
-  console_.flush();
-}
+void RedirectedDisplay::flush() { console_.flush(); }
 
 // A character that goes past the last column wraps, as it does on the screen.
 void RedirectedDisplay::advanceColumn() {

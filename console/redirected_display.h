@@ -6,7 +6,6 @@
 // item fit rule over 80 columns. There is no screen to clear, no cursor and no bell: a full
 // build's million lines cost no screen cells and no scrolling.
 
-#include <string>
 #include <string_view>
 
 #include "console/display.h"
@@ -18,6 +17,11 @@ class RedirectedDisplay final : public Display {
   static constexpr int kColumns = 80;
 
   explicit RedirectedDisplay(Console& console) : console_(console) {}
+
+  // The base's operations with this class's own steps, called directly: a full build
+  // prints two items for each of a million entries.
+  void printText(std::string_view text) override;
+  void printLine(std::string_view text) override;
 
   void start() override {}
   bool catchUpWithTerminal(int& linesUp) override {
@@ -36,13 +40,15 @@ class RedirectedDisplay final : public Display {
   void fitItem(std::size_t length) override;
   void write(std::string_view bytes) override;
   void endLine() override;
-  void present() override;
+  // The console keeps its own buffer: every byte is handed to it at once.
+  void present() override {}
 
+  void writeWithControls(std::string_view bytes);
   void advanceColumn();
+  void advanceColumns(std::size_t run);
   void countColumns(unsigned char byte);
 
   Console& console_;
-  std::string out_;  // bytes for the console, handed over at the end of each operation
   // The column of the output; past the last column after a full line.
   int column_ = 1;
 };

@@ -92,7 +92,7 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
 
 // Writes what the buffer holds beyond what was written; safe in a handler.
 void writePublishedOutput() {
-  const std::size_t length = signalState.length.load();
+  const std::size_t length = signalState.length.load(std::memory_order_acquire);
   const std::size_t written = signalState.written.load();
   if (length > written) writeAll(STDOUT_FILENO, signalState.output + written, length - written);
   signalState.written.store(length);
@@ -279,22 +279,31 @@ PosixConsole::~PosixConsole() { releaseTerminal(); }
 
 void PosixConsole::write(std::string_view bytes) {
   if (bytes.empty()) return;
-  const std::size_t length = signalState.length.load();
-  if (bytes.size() > kOutputBufferSize - length) {
-    flushOutput();
-    if (bytes.size() >= kOutputBufferSize) {
-      const sigset_t hold = outputSignals();
-      sigset_t previous;
-      ::sigprocmask(SIG_BLOCK, &hold, &previous);
-      writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
-      ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-      return;
-    }
+  // Only the program moves `length`; the release store publishes the bytes to a handler.
+  const std::size_t at = signalState.length.load(std::memory_order_relaxed);
+  if (bytes.size() > kOutputBufferSize - at) {
+    writePastTheBuffer(bytes);
+    return;
   }
-  const std::size_t at = signalState.length.load();
   std::memcpy(signalState.output + at, bytes.data(), bytes.size());
-  signalState.length.store(at + bytes.size());
-  if (outputIsTerminal_) setOutputTimer();
+  signalState.length.store(at + bytes.size(), std::memory_order_release);
+  if (outputIsTerminal_ && !signalState.timerSet.load(std::memory_order_relaxed)) {
+    setOutputTimer();
+  }
+}
+
+// The buffer is written out first; bytes that do not fit an empty buffer go straight on.
+void PosixConsole::writePastTheBuffer(std::string_view bytes) {
+  flushOutput();
+  if (bytes.size() < kOutputBufferSize) {
+    write(bytes);
+    return;
+  }
+  const sigset_t hold = outputSignals();
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &hold, &previous);
+  writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void PosixConsole::flush() { flushOutput(); }

@@ -56,6 +56,8 @@ class PosixConsole final : public Console {
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
+  // The slow side of write(): the buffer is full, or the bytes are more than it holds.
+  void writePastTheBuffer(std::string_view bytes);
   // Keeps the input terminal's keys while the program holds it: those waiting in the
   // terminal are read and kept in order, an LF that the terminal made of an Enter typed
   // before the hold read as the CR it was.

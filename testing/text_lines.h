@@ -13,9 +13,8 @@ namespace ravlin {
 
 inline std::string lineOf(TextFiles& files, int number,
                           const CallSite& site = CallSite::current()) {
-  std::string line;
-  files.readLine(number, line, site);
-  return line;
+  std::string buffer;
+  return std::string(files.readLine(number, buffer, site));
 }
 
 /// `count` lines, each `stem` and its number of at least two digits, ended by CR LF.

@@ -212,16 +212,17 @@ float TextFiles::readNumberField(int number, const CallSite& site) {
   return parseNumber(scanItem(in, ItemKind::kNumeric, site), site).value;
 }
 
-void TextFiles::readLine(int number, std::string& line, const CallSite& site) {
+std::string_view TextFiles::readLine(int number, std::string& buffer, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
-  scanLine(in, line, site);
+  return scanLine(in, buffer, site);
 }
 
 bool TextFiles::atEnd(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kReading) raiseError(error::kBadFileMode, site);
   ByteReader in(host_, file.in, file.handle, site);
+  if (in.byteInBlock()) return false;
   if (in.take() == kEndOfBytes) return true;
   in.putBack();
   return false;
@@ -254,6 +255,13 @@ void TextFiles::writeOut(int number, TextFile& file, const CallSite& site) {
 void TextFiles::writeLine(int number, std::string_view text, const CallSite& site) {
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kWriting) raiseError(error::kBadFileMode, site);
+  if (file.count + text.size() + 2 <= kBlockSize) {  // the line fits the block as it is
+    std::copy(text.begin(), text.end(), file.block.begin() + static_cast<std::ptrdiff_t>(file.count));
+    file.block[file.count + text.size()] = '\r';
+    file.block[file.count + text.size() + 1] = '\n';
+    file.count += text.size() + 2;
+    return;
+  }
   auto put = [&](std::string_view bytes) {
     while (!bytes.empty()) {
       // A full block is written out only when the next byte arrives.

@@ -92,9 +92,12 @@ class TextFiles {
   std::string readField(int number, const CallSite& site = CallSite::current());
   /// One numeric item, converted by parseNumber, whose refusals it raises.
   float readNumberField(int number, const CallSite& site = CallSite::current());
-  /// One line without its line end, into `line`, whose room is used again: a loop over a
-  /// long file then allocates nothing per line. Raises kInputPastEndOfFile at the end.
-  void readLine(int number, std::string& line, const CallSite& site = CallSite::current());
+  /// One line without its line end: a view of the file's block while the line lies whole
+  /// in it, else of `buffer`, whose room is used again, so a loop over a long file copies
+  /// and allocates nothing per line. The view holds until the file is next read or
+  /// closed. Raises kInputPastEndOfFile at the end.
+  std::string_view readLine(int number, std::string& buffer,
+                            const CallSite& site = CallSite::current());
   /// True when no byte remains before the end or an end mark; consumes nothing.
   bool atEnd(int number, const CallSite& site = CallSite::current());
 

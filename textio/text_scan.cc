@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/host.h"
 #include "textio/host_errors.h"
@@ -201,7 +202,28 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
 }
 
 
-void scanLine(ByteReader& in, std::string& line, const CallSite& site) {
+namespace {
+
+// A line that lies whole in the block, ordinary bytes up to a CR that no LF comes before,
+// with its line end's last byte in the block too: the common case, taken in one piece.
+std::optional<std::string_view> scanWholeLine(ByteReader& in) {
+  const std::string_view run = in.ordinaryBytes();
+  if (run.empty()) return std::nullopt;
+  const void* found = std::memchr(run.data(), kCr, run.size());
+  if (!found) return std::nullopt;
+  const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - run.data());
+  if ((cr > 0 && run[cr - 1] == kLf) || cr + 1 >= run.size() ||
+      cr >= TextFiles::kLongestValue) {
+    return std::nullopt;
+  }
+  in.skip(run[cr + 1] == kLf ? cr + 2 : cr + 1);
+  return run.substr(0, cr);
+}
+
+}  // namespace
+
+std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site) {
+  if (const std::optional<std::string_view> whole = scanWholeLine(in)) return *whole;
   int c = in.take();
   if (c == kEndOfBytes) raiseError(error::kInputPastEndOfFile, site);
   in.putBack();
@@ -235,7 +257,7 @@ void scanLine(ByteReader& in, std::string& line, const CallSite& site) {
     if (!atLineEnd) {
       // A NUL, the end mark, or the end of the block: one byte at a time.
       c = in.take();
-      if (c == kEndOfBytes) return;
+      if (c == kEndOfBytes) return line;
       if (c == 0) continue;
       if (c != kCr || afterLf) {
         gather(line, c, site);
@@ -248,7 +270,7 @@ void scanLine(ByteReader& in, std::string& line, const CallSite& site) {
     // The CR that ends the line; an LF behind it belongs to the line end.
     c = in.take();
     if (c != kEndOfBytes && c != kLf) in.putBack();
-    return;
+    return line;
   }
 }
 

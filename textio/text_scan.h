@@ -56,6 +56,8 @@ class ByteReader {
   /// The next byte (0 to 255), or kEndOfBytes. An end mark is put back and ends the file,
   /// so neither it nor any byte behind it is ever delivered.
   int take();
+  /// True when take() gives a byte without fetching: one lies before the block's end mark.
+  bool byteInBlock() const { return !in_.ended && in_.position < in_.mark; }
   /// Puts back the byte last taken; the block still holds it.
   void putBack() { --in_.position; }
   /// The unread bytes that hold neither NUL nor an end mark, from the next byte on; empty
@@ -82,8 +84,9 @@ enum class ItemKind { kString, kNumeric };
 /// text reaches TextFiles::kLongestValue bytes.
 std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site);
 
-/// One line into `line`, without its line end. Raises as scanItem does.
-void scanLine(ByteReader& in, std::string& line, const CallSite& site);
+/// One line, without its line end: a view of the block when the line lies whole in it,
+/// else of `line`, which gathers it. Raises as scanItem does.
+std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site);
 
 }  // namespace ravlin
 
