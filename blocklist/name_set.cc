@@ -1,107 +1,108 @@
 #include "blocklist/name_set.h"
 
 #include <cstring>
-#include <new>
 
 namespace ravlin {
 namespace {
 
-// Eight bytes at a time, each word folded in with a multiply, then a final mix so that
-// every byte reaches the bits the table index takes.
-std::uint32_t hashOf(std::string_view name) {
+constexpr NameSet::Slot kEmptySlot{};
+
+// The name as a slot: its bytes, then NULs. A name longer than a slot is in no slot.
+bool slotOf(std::string_view name, NameSet::Slot& slot) {
+  if (name.size() > slot.size()) return false;
+  slot = kEmptySlot;
+  std::memcpy(slot.data(), name.data(), name.size());
+  return true;
+}
+
+// A slot's twelve bytes as two words.
+struct Words {
+  std::uint64_t low;
+  std::uint32_t high;
+};
+
+Words wordsOf(const NameSet::Slot& slot) {
+  Words words;
+  std::memcpy(&words.low, slot.data(), sizeof words.low);
+  std::memcpy(&words.high, slot.data() + sizeof words.low, sizeof words.high);
+  return words;
+}
+
+// Two loads a side, not a call of memcmp: the table's side is the one visit of memory.
+bool same(const NameSet::Slot& a, const NameSet::Slot& b) {
+  const Words x = wordsOf(a);
+  const Words y = wordsOf(b);
+  return ((x.low ^ y.low) | (x.high ^ y.high)) == 0;
+}
+
+bool isEmpty(const NameSet::Slot& slot) {
+  const Words words = wordsOf(slot);
+  return (words.low | words.high) == 0;
+}
+
+// The two words, each folded in with a multiply, then a final mix so that every byte
+// reaches the bits the table index takes.
+std::uint64_t hashOf(const NameSet::Slot& slot) {
+  const auto [low, high] = wordsOf(slot);
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t hash = name.size() * kMultiplier;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-  std::size_t left = name.size();
-  for (; left >= 8; left -= 8, bytes += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  if (left > 0) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < left; ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
+  std::uint64_t hash = (low ^ kMultiplier) * kMultiplier;
+  hash = (hash ^ (hash >> 29) ^ high) * kMultiplier;
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
   hash ^= hash >> 33;
-  return static_cast<std::uint32_t>(hash);
+  return hash;
 }
-
-std::uint32_t hashBits(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
-
-// The arena holds fewer than 2^32 bytes, so an offset never reaches the empty slot's.
-constexpr std::size_t kArenaLimit = 0xFFFFFFFFu;
 
 }  // namespace
 
-std::string_view NameSet::nameAt(std::uint64_t packed) const {
-  const std::size_t offset = static_cast<std::uint32_t>(packed);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(arena_.data() + offset);
-  const std::size_t length = bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8);
-  return std::string_view(arena_.data() + offset + 2, length);
-}
-
-std::size_t NameSet::findSlot(std::string_view name, std::uint32_t hash) const {
+std::size_t NameSet::findSlot(const Slot& name, std::uint64_t hash) const {
   const std::size_t mask = table_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t packed = table_[slot];
-    if (packed == kEmpty || (hashBits(packed) == hash && nameAt(packed) == name)) return slot;
+    if (same(table_[slot], name) || isEmpty(table_[slot])) return slot;
   }
 }
 
 bool NameSet::contains(std::string_view name) const {
-  if (table_.empty()) return false;
-  const std::uint32_t hash = hashOf(name);
-  if (table_[findSlot(name, hash)] != kEmpty) return true;
+  Slot slot;
+  if (table_.empty() || name.empty() || !slotOf(name, slot)) return false;
+  if (!isEmpty(table_[findSlot(slot, hashOf(slot))])) return true;
   for (std::size_t i = 0; i < pendingCount_; ++i) {
-    if (hashBits(pending_[i]) == hash && nameAt(pending_[i]) == name) return true;
+    if (same(pending_[i].name, slot)) return true;
   }
   return false;
 }
 
 void NameSet::insert(std::string_view name) {
-  // At most three quarters full, pending names counted: probes stay short, and the
-  // table stays near eight bytes a name.
+  Slot slot;
+  if (name.empty() || !slotOf(name, slot)) return;
+  // At most three quarters full, pending names counted: probes stay short.
   if ((size_ + pendingCount_ + 1) * 4 > table_.size() * 3) grow();
-  if (arena_.size() + name.size() + 2 >= kArenaLimit) throw std::bad_alloc();
-  const std::uint32_t hash = hashOf(name);
-  const std::size_t offset = arena_.size();
-  pending_[pendingCount_++] = (static_cast<std::uint64_t>(hash) << 32) | offset;
-  arena_.resize(offset + 2 + name.size());
-  arena_[offset] = static_cast<char>(name.size() & 0xFF);
-  arena_[offset + 1] = static_cast<char>((name.size() >> 8) & 0xFF);
-  if (!name.empty()) std::memcpy(arena_.data() + offset + 2, name.data(), name.size());
+  const std::uint64_t hash = hashOf(slot);
+  pending_[pendingCount_++] = Pending{slot, hash};
   __builtin_prefetch(&table_[hash & (table_.size() - 1)], 1);
   if (pendingCount_ == kBatch) placePending();
 }
 
-// A pending name that is already in the set keeps its bytes in the arena, unreferenced.
 void NameSet::placePending() {
   for (std::size_t i = 0; i < pendingCount_; ++i) {
-    const std::uint64_t packed = pending_[i];
-    const std::size_t slot = findSlot(nameAt(packed), hashBits(packed));
-    if (table_[slot] != kEmpty) continue;
-    table_[slot] = packed;
+    const std::size_t slot = findSlot(pending_[i].name, pending_[i].hash);
+    if (!isEmpty(table_[slot])) continue;  // in the set already
+    table_[slot] = pending_[i].name;
     ++size_;
   }
   pendingCount_ = 0;
 }
 
-// Each slot keeps its hash bits, so the names are placed anew without reading them.
 // Pending names are placed later, in the new table.
 void NameSet::grow() {
-  std::vector<std::uint64_t> old = std::move(table_);
-  table_.assign(old.empty() ? 1024 : old.size() * 2, kEmpty);
+  std::vector<Slot> old = std::move(table_);
+  table_.assign(old.empty() ? 1024 : old.size() * 2, kEmptySlot);
   const std::size_t mask = table_.size() - 1;
-  for (std::uint64_t packed : old) {
-    if (packed == kEmpty) continue;
-    std::size_t slot = hashBits(packed) & mask;
-    while (table_[slot] != kEmpty) slot = (slot + 1) & mask;
-    table_[slot] = packed;
+  for (const Slot& name : old) {
+    if (isEmpty(name)) continue;
+    std::size_t slot = hashOf(name) & mask;
+    while (!isEmpty(table_[slot])) slot = (slot + 1) & mask;
+    table_[slot] = name;
   }
 }
 

@@ -1,15 +1,15 @@
 #ifndef RAVLIN_BLOCKLIST_NAME_SET_H_
 #define RAVLIN_BLOCKLIST_NAME_SET_H_
 
-// A compact set of byte strings: every name lies once in one arena of bytes (a two-byte
-// length, then the bytes), and an open-addressed table holds, for each name, its arena
-// offset and 32 bits of its hash. No node per name, so a list of a million names costs
-// little more than its bytes and eight bytes of table; a probe looks at the arena only
-// when the hash bits agree, and growing the table never reads the arena.
+// A compact set of short names: every name of 1 to 12 bytes, none of them NUL (what the
+// items of an old list that can be looked up are). The names lie in an open-addressed
+// table itself, each padded with NULs to 12 bytes, so a question costs one visit to the
+// table and a list of a million names little more than twelve bytes a name. Growing the
+// table never reads anything but the table.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,29 +17,33 @@ namespace ravlin {
 
 class NameSet {
  public:
-  /// Adds `name` (shorter than 65536 bytes) unless the set holds it already. The name's
-  /// slot in the table may be taken only some inserts later, when a batch of names is
-  /// placed at once; contains() sees it at once all the same.
+  static constexpr std::size_t kLongestName = 12;
+  /// A name padded with NULs, as the table holds it; all NULs is an empty slot.
+  using Slot = std::array<char, kLongestName>;
+
+  /// Adds `name` (1 to kLongestName bytes, none NUL) unless the set holds it already. The
+  /// name's place in the table may be taken only some inserts later, when a batch of
+  /// names is placed at once; contains() sees it at once all the same.
   void insert(std::string_view name);
   bool contains(std::string_view name) const;
 
  private:
-  // A slot: the hash bits above, the arena offset below; an empty slot is all ones.
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
   // Names inserted but not yet placed. Each one's slot is asked of the memory when it is
   // inserted, so that by the time the batch is placed the slots are at hand: a large set
   // is built at the pace of its reading, not of one memory round trip per name.
   static constexpr std::size_t kBatch = 32;
+  struct Pending {
+    Slot name;
+    std::uint64_t hash;
+  };
 
-  std::string_view nameAt(std::uint64_t packed) const;
-  std::size_t findSlot(std::string_view name, std::uint32_t hash) const;
+  std::size_t findSlot(const Slot& name, std::uint64_t hash) const;
   void placePending();
   void grow();
 
-  std::string arena_;
-  std::vector<std::uint64_t> table_;
+  std::vector<Slot> table_;
   std::size_t size_ = 0;  // names placed in the table
-  std::array<std::uint64_t, kBatch> pending_{};
+  std::array<Pending, kBatch> pending_{};
   std::size_t pendingCount_ = 0;
 };
 

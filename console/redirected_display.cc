@@ -14,21 +14,35 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
 // True when a byte of the word is below 20h: subtracting 20h from every byte borrows into
 // a byte whose top bit was clear exactly when one is.
-bool holdsControl(std::uint64_t word) {
-  return ((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) != 0;
+template <typename Word>
+bool holdsControl(Word word) {
+  constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
+  return static_cast<Word>(static_cast<Word>(word - 0x20 * kOnes) & ~word & (0x80 * kOnes)) != 0;
 }
 
-// True when `bytes` holds a control byte, looked at eight bytes at a time (the last eight
-// may overlap the eight before).
+template <typename Word>
+Word wordAt(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// True when `bytes` holds a control byte, looked at a word at a time; a short text is two
+// words that may overlap.
 bool holdsControl(std::string_view bytes) {
-  if (bytes.size() < 8) return std::any_of(bytes.begin(), bytes.end(), isControl);
-  for (std::size_t at = 0;; at += 8) {
-    at = std::min(at, bytes.size() - 8);
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + at, sizeof word);
-    if (holdsControl(word)) return true;
-    if (at + 8 == bytes.size()) return false;
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (holdsControl(wordAt<std::uint64_t>(data + at))) return true;
+    }
+    return holdsControl(wordAt<std::uint64_t>(data + size - 8));
   }
+  if (size >= 4) {
+    return holdsControl(wordAt<std::uint32_t>(data)) ||
+           holdsControl(wordAt<std::uint32_t>(data + size - 4));
+  }
+  return std::any_of(bytes.begin(), bytes.end(), isControl);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ class RedirectedDisplay final : public Display {
   // The console keeps its own buffer: every byte is handed to it at once.
   void present() override {}
 
-  void writeWithControls(std::string_view bytes);
+  // Text that holds control bytes; out of line, so that write() stays small.
+  [[gnu::noinline]] void writeWithControls(std::string_view bytes);
   void advanceColumn();
   void advanceColumns(std::size_t run);
   void countColumns(unsigned char byte);

@@ -249,8 +249,9 @@ void flushOutput() {
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// One timer at a time writes output that waited long enough.
-void setOutputTimer() {
+// One timer at a time writes output that waited long enough. Out of line: write() calls
+// it only when no timer is set.
+[[gnu::noinline]] void setOutputTimer() {
   if (signalState.timerSet.exchange(true)) return;
   itimerval timer{};
   timer.it_value.tv_usec = kOutputDelayMs * 1000;

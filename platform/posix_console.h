@@ -57,7 +57,8 @@ class PosixConsole final : public Console {
 
  private:
   // The slow side of write(): the buffer is full, or the bytes are more than it holds.
-  void writePastTheBuffer(std::string_view bytes);
+  // Kept out of line, so that the common side needs no stack frame.
+  [[gnu::noinline]] void writePastTheBuffer(std::string_view bytes);
   // Keeps the input terminal's keys while the program holds it: those waiting in the
   // terminal are read and kept in order, an LF that the terminal made of an Enter typed
   // before the hold read as the CR it was.

@@ -215,6 +215,7 @@ float TextFiles::readNumberField(int number, const CallSite& site) {
 std::string_view TextFiles::readLine(int number, std::string& buffer, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
+  if (const std::optional<std::string_view> line = in.wholeLine()) return *line;
   return scanLine(in, buffer, site);
 }
 

@@ -202,28 +202,24 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
 }
 
 
-namespace {
 
-// A line that lies whole in the block, ordinary bytes up to a CR that no LF comes before,
-// with its line end's last byte in the block too: the common case, taken in one piece.
-std::optional<std::string_view> scanWholeLine(ByteReader& in) {
-  const std::string_view run = in.ordinaryBytes();
-  if (run.empty()) return std::nullopt;
-  const void* found = std::memchr(run.data(), kCr, run.size());
+std::optional<std::string_view> ByteReader::wholeLine() {
+  if (in_.ended || in_.position < in_.nulFrom || in_.position > in_.nul) return std::nullopt;
+  const std::size_t end = std::min(in_.nul, in_.mark);
+  if (in_.position >= end) return std::nullopt;
+  const char* from = in_.bytes.data() + in_.position;
+  const std::size_t length = end - in_.position;
+  const void* found = std::memchr(from, kCr, length);
   if (!found) return std::nullopt;
-  const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - run.data());
-  if ((cr > 0 && run[cr - 1] == kLf) || cr + 1 >= run.size() ||
-      cr >= TextFiles::kLongestValue) {
+  const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+  if ((cr > 0 && from[cr - 1] == kLf) || cr + 1 >= length || cr >= TextFiles::kLongestValue) {
     return std::nullopt;
   }
-  in.skip(run[cr + 1] == kLf ? cr + 2 : cr + 1);
-  return run.substr(0, cr);
+  in_.position += from[cr + 1] == kLf ? cr + 2 : cr + 1;
+  return std::string_view(from, cr);
 }
 
-}  // namespace
-
 std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site) {
-  if (const std::optional<std::string_view> whole = scanWholeLine(in)) return *whole;
   int c = in.take();
   if (c == kEndOfBytes) raiseError(error::kInputPastEndOfFile, site);
   in.putBack();

@@ -11,6 +11,7 @@
 // whose first line end is a CR reads by the DOS rules, byte for byte.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,10 @@ class ByteReader {
   std::string_view ordinaryBytes();
   /// Consumes `n` of the ordinary bytes.
   void skip(std::size_t n) { in_.position += n; }
+  /// The common line, taken in one piece: ordinary bytes up to a CR that no LF comes
+  /// before, all in the block with the byte behind the CR. Consumes it and its line end,
+  /// and gives it; nothing when the line is any other.
+  std::optional<std::string_view> wholeLine();
 
  private:
   bool fill();
@@ -84,8 +89,8 @@ enum class ItemKind { kString, kNumeric };
 /// text reaches TextFiles::kLongestValue bytes.
 std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site);
 
-/// One line, without its line end: a view of the block when the line lies whole in it,
-/// else of `line`, which gathers it. Raises as scanItem does.
+/// One line, without its line end, gathered in `line` (ByteReader::wholeLine takes the
+/// common line first). Raises as scanItem does.
 std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site);
 
 }  // namespace ravlin
