@@ -1,5 +1,6 @@
 #include "blocklist/listed_names.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "blocklist/entry_lines.h"
@@ -12,8 +13,13 @@ namespace {
 // ends at a comma, NUL and LF bytes (and a CR behind an LF) are dropped, and trailing
 // blanks removed. For an ordinary name that is the name itself without its trailing
 // blanks; a name holding one of those bytes is spelled out anew in `spelled`.
+bool changesWhenReadBack(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= '\r' ? byte == '\0' || byte == '\n' || byte == '\r' : byte == ',';
+}
+
 std::string_view nameAsReadBack(std::string_view name, std::string& spelled) {
-  if (name.find_first_of(std::string_view(",\0\n\r", 4)) != std::string_view::npos) {
+  if (std::any_of(name.begin(), name.end(), changesWhenReadBack)) {
     spelled.clear();
     for (char c : name) {
       if (c == ',') break;

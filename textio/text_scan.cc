@@ -219,6 +219,24 @@ std::optional<std::string_view> ByteReader::wholeLine() {
   return std::string_view(from, cr);
 }
 
+std::optional<std::string_view> ByteReader::plainItem() {
+  if (in_.ended || in_.position < in_.nulFrom || in_.position > in_.nul) return std::nullopt;
+  const std::size_t end = std::min(in_.nul, in_.mark);
+  if (in_.position >= end) return std::nullopt;
+  const std::string_view run(in_.bytes.data() + in_.position, end - in_.position);
+  const char first = run.front();
+  if (first == ' ' || first == '\t' || first == '"') return std::nullopt;
+  std::size_t cr = 0;
+  while (cr < run.size() && !endsItemRun(run[cr])) ++cr;
+  if (cr == 0 || cr + 1 >= run.size() || run[cr] != kCr || cr >= TextFiles::kLongestValue) {
+    return std::nullopt;
+  }
+  in_.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
+  std::size_t length = cr;
+  while (run[length - 1] == ' ') --length;  // the first byte is no blank
+  return run.substr(0, length);
+}
+
 std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site) {
   int c = in.take();
   if (c == kEndOfBytes) raiseError(error::kInputPastEndOfFile, site);

@@ -70,6 +70,12 @@ class ByteReader {
   /// before, all in the block with the byte behind the CR. Consumes it and its line end,
   /// and gives it; nothing when the line is any other.
   std::optional<std::string_view> wholeLine();
+  /// The common string item, taken in one piece: ordinary bytes that begin with none of
+  /// blank, tab, quote, comma, CR or LF, up to a CR before any comma or LF, with the byte
+  /// behind the CR in the block. Consumes it and its line end, and gives its value (the
+  /// bytes without their trailing blanks, as the item text rule makes them); nothing when
+  /// the item is any other.
+  std::optional<std::string_view> plainItem();
 
  private:
   bool fill();
