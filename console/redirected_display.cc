@@ -1,6 +1,7 @@
 #include "console/redirected_display.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,16 @@ void RedirectedDisplay::printText(std::string_view text) {
 
 void RedirectedDisplay::printLine(std::string_view text) {
   fitItem(text.size());
+  // A short line of plain text goes to the console with its line end in one piece.
+  std::array<char, 64> line;
+  if (text.size() + 2 <= line.size() && !holdsControl(text)) {
+    std::memcpy(line.data(), text.data(), text.size());
+    line[text.size()] = '\r';
+    line[text.size() + 1] = '\n';
+    console_.write(std::string_view(line.data(), text.size() + 2));
+    column_ = 1;
+    return;
+  }
   write(text);
   endLine();
 }
