@@ -102,6 +102,25 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
   }
 }
 
+// Texts are looked at several bytes at a time: a line end byte at any place of a short or
+// long text is still found.
+TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = '\r';
+      FakeConsole console;
+      console.setTerminal(true, false);
+      {
+        const std::unique_ptr<Display> display = startedDisplay(console);
+        display->printText(text);
+      }
+      EXPECT_EQ(std::string(at, 'a') + "\r\n" + std::string(length - at - 1, 'a'), console.output())
+          << "length " << length << ", CR at " << at;
+    }
+  }
+}
+
 TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
   console_.addInput("\x1b[3;4R");
   {

@@ -1,7 +1,6 @@
 #include "console/redirected_display.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -13,12 +12,13 @@ namespace {
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
-// True when a byte of the word is below 20h: subtracting 20h from every byte borrows into
-// a byte whose top bit was clear exactly when one is.
+// Not zero exactly when a byte of the word is below 20h: subtracting 20h from every byte
+// borrows into a byte whose top bit was clear exactly when one is. (Which top bits are
+// set says nothing more: a borrow may set one above a control byte.)
 template <typename Word>
-bool holdsControl(Word word) {
+Word controlBits(Word word) {
   constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
-  return static_cast<Word>(static_cast<Word>(word - 0x20 * kOnes) & ~word & (0x80 * kOnes)) != 0;
+  return static_cast<Word>(static_cast<Word>(word - 0x20 * kOnes) & ~word & (0x80 * kOnes));
 }
 
 template <typename Word>
@@ -28,20 +28,27 @@ Word wordAt(const char* bytes) {
   return word;
 }
 
-// True when `bytes` holds a control byte, looked at a word at a time; a short text is two
-// words that may overlap.
-bool holdsControl(std::string_view bytes) {
+// The same for a text longer than 16 bytes, eight bytes at a time.
+[[gnu::noinline]] bool longTextHoldsControl(std::string_view bytes) {
+  for (std::size_t at = 0; at + 8 < bytes.size(); at += 8) {
+    if (controlBits(wordAt<std::uint64_t>(bytes.data() + at)) != 0) return true;
+  }
+  return controlBits(wordAt<std::uint64_t>(bytes.data() + bytes.size() - 8)) != 0;
+}
+
+// True when `bytes` holds a control byte. A text of up to 16 bytes (a name, a word of
+// the dialogue) is two words that may overlap.
+inline bool holdsControl(std::string_view bytes) {
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
+  if (size > 16) return longTextHoldsControl(bytes);
   if (size >= 8) {
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-      if (holdsControl(wordAt<std::uint64_t>(data + at))) return true;
-    }
-    return holdsControl(wordAt<std::uint64_t>(data + size - 8));
+    return (controlBits(wordAt<std::uint64_t>(data)) |
+            controlBits(wordAt<std::uint64_t>(data + size - 8))) != 0;
   }
   if (size >= 4) {
-    return holdsControl(wordAt<std::uint32_t>(data)) ||
-           holdsControl(wordAt<std::uint32_t>(data + size - 4));
+    return (controlBits(wordAt<std::uint32_t>(data)) |
+            controlBits(wordAt<std::uint32_t>(data + size - 4))) != 0;
   }
   return std::any_of(bytes.begin(), bytes.end(), isControl);
 }
@@ -61,16 +68,6 @@ void RedirectedDisplay::printText(std::string_view text) {
 
 void RedirectedDisplay::printLine(std::string_view text) {
   fitItem(text.size());
-  // A short line of plain text goes to the console with its line end in one piece.
-  std::array<char, 64> line;
-  if (text.size() + 2 <= line.size() && !holdsControl(text)) {
-    std::memcpy(line.data(), text.data(), text.size());
-    line[text.size()] = '\r';
-    line[text.size() + 1] = '\n';
-    console_.write(std::string_view(line.data(), text.size() + 2));
-    column_ = 1;
-    return;
-  }
   write(text);
   endLine();
 }

@@ -13,6 +13,9 @@
 // PosixConsole is the real one; FakeConsole (testing/fake_console.h) takes scripted input
 // bytes and captures the output.
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace ravlin {
@@ -31,8 +34,20 @@ class Console {
 
   /// Hands bytes to standard output as they are. On a terminal they reach the screen
   /// within about a twentieth of a second, and all of them before any wait for a key and
-  /// before any end; flush() writes them at once.
-  virtual void write(std::string_view bytes) = 0;
+  /// before any end; flush() writes them at once. Bytes that fit the console's output
+  /// buffer go into it here, without a call of the console (a full build writes two
+  /// pieces for each of a million entries); the others go to writePastTheBuffer.
+  void write(std::string_view bytes) {
+    if (outputLength_ != nullptr && !bytes.empty()) {
+      const std::size_t at = outputLength_->load(std::memory_order_relaxed);
+      if (bytes.size() <= outputCapacity_ - at) {
+        std::memcpy(output_ + at, bytes.data(), bytes.size());
+        outputLength_->store(at + bytes.size(), std::memory_order_release);
+        return;
+      }
+    }
+    writePastTheBuffer(bytes);
+  }
   virtual void flush() = 0;
 
   /// The terminal window's size; false when it is not known.
@@ -76,6 +91,24 @@ class Console {
   /// The bytes that give the output terminal back (scroll region, cursor); they are
   /// written when a signal ends or stops the program. Empty when nothing needs giving back.
   virtual void setRestoreSequence(std::string_view bytes) = 0;
+
+ protected:
+  /// The output buffer that write() fills: `capacity` bytes at `bytes`, of which
+  /// `*length` hold output not handed on yet. Only write() and the console move the
+  /// length; its release store lets a signal handler write what the buffer holds.
+  /// Without one, every write goes to writePastTheBuffer.
+  void setOutputBuffer(char* bytes, std::size_t capacity, std::atomic<std::size_t>* length) {
+    output_ = bytes;
+    outputCapacity_ = capacity;
+    outputLength_ = length;
+  }
+  /// The bytes that do not fit the output buffer, or all of them without one.
+  virtual void writePastTheBuffer(std::string_view bytes) = 0;
+
+ private:
+  char* output_ = nullptr;
+  std::size_t outputCapacity_ = 0;
+  std::atomic<std::size_t>* outputLength_ = nullptr;
 };
 
 }  // namespace ravlin

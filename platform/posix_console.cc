@@ -249,9 +249,8 @@ void flushOutput() {
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// One timer at a time writes output that waited long enough. Out of line: write() calls
-// it only when no timer is set.
-[[gnu::noinline]] void setOutputTimer() {
+// One timer at a time writes output that waited long enough.
+void setOutputTimer() {
   if (signalState.timerSet.exchange(true)) return;
   itimerval timer{};
   timer.it_value.tv_usec = kOutputDelayMs * 1000;
@@ -268,6 +267,11 @@ PosixConsole::PosixConsole()
       outputIsUtf8_(outputIsTerminal_ && localeIsUtf8()),
       keysAreUtf8_(inputIsTerminal_ && localeIsUtf8()) {
   signalState.outputIsTerminal = outputIsTerminal_;
+  // Output to a terminal needs the timer that writes it within the bound, which
+  // writePastTheBuffer sets; any other fills the buffer directly.
+  if (!outputIsTerminal_) {
+    setOutputBuffer(signalState.output, kOutputBufferSize, &signalState.length);
+  }
   if (inputIsTerminal_ && !signalState.haveSavedModes &&
       ::tcgetattr(STDIN_FILENO, &signalState.savedModes) == 0) {
     signalState.heldModes = rawModes(signalState.savedModes, false);
@@ -278,26 +282,22 @@ PosixConsole::PosixConsole()
 
 PosixConsole::~PosixConsole() { releaseTerminal(); }
 
-void PosixConsole::write(std::string_view bytes) {
+void PosixConsole::writePastTheBuffer(std::string_view bytes) {
   if (bytes.empty()) return;
   // Only the program moves `length`; the release store publishes the bytes to a handler.
   const std::size_t at = signalState.length.load(std::memory_order_relaxed);
-  if (bytes.size() > kOutputBufferSize - at) {
-    writePastTheBuffer(bytes);
+  if (bytes.size() <= kOutputBufferSize - at) {
+    std::memcpy(signalState.output + at, bytes.data(), bytes.size());
+    signalState.length.store(at + bytes.size(), std::memory_order_release);
+    if (outputIsTerminal_ && !signalState.timerSet.load(std::memory_order_relaxed)) {
+      setOutputTimer();
+    }
     return;
   }
-  std::memcpy(signalState.output + at, bytes.data(), bytes.size());
-  signalState.length.store(at + bytes.size(), std::memory_order_release);
-  if (outputIsTerminal_ && !signalState.timerSet.load(std::memory_order_relaxed)) {
-    setOutputTimer();
-  }
-}
-
-// The buffer is written out first; bytes that do not fit an empty buffer go straight on.
-void PosixConsole::writePastTheBuffer(std::string_view bytes) {
+  // The buffer is written out first; bytes that do not fit an empty buffer go straight on.
   flushOutput();
   if (bytes.size() < kOutputBufferSize) {
-    write(bytes);
+    writePastTheBuffer(bytes);
     return;
   }
   const sigset_t hold = outputSignals();

@@ -39,7 +39,6 @@ class PosixConsole final : public Console {
 
   bool inputIsTerminal() const override { return inputIsTerminal_; }
   bool outputIsTerminal() const override { return outputIsTerminal_; }
-  void write(std::string_view bytes) override;
   void flush() override;
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override;
@@ -56,9 +55,9 @@ class PosixConsole final : public Console {
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
-  // The slow side of write(): the buffer is full, or the bytes are more than it holds.
-  // Kept out of line, so that the common side needs no stack frame.
-  [[gnu::noinline]] void writePastTheBuffer(std::string_view bytes);
+  // On a terminal every write comes here (the timer that writes the output is set);
+  // otherwise only those that do not fit the buffer.
+  void writePastTheBuffer(std::string_view bytes) override;
   // Keeps the input terminal's keys while the program holds it: those waiting in the
   // terminal are read and kept in order, an LF that the terminal made of an Enter typed
   // before the hold read as the CR it was.

@@ -43,7 +43,7 @@ void FakeConsole::clearOutput() {
   flushed_ = 0;
 }
 
-void FakeConsole::write(std::string_view bytes) { output_ += bytes; }
+void FakeConsole::writePastTheBuffer(std::string_view bytes) { output_ += bytes; }
 
 void FakeConsole::flush() { flushed_ = output_.size(); }
 

@@ -73,7 +73,6 @@ class FakeConsole final : public Console {
   // Console.
   bool inputIsTerminal() const override { return inputIsTerminal_; }
   bool outputIsTerminal() const override { return outputIsTerminal_; }
-  void write(std::string_view bytes) override;
   void flush() override;
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override { return windowChanges_; }
@@ -90,6 +89,9 @@ class FakeConsole final : public Console {
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
+  // No output buffer: every write comes here.
+  void writePastTheBuffer(std::string_view bytes) override;
+
   struct Event {
     int value;  // a byte, or kTimedOut
     bool typedAhead;
