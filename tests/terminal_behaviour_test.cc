@@ -404,7 +404,8 @@ TEST_F(TerminalBehaviourTest, Utf8KeysEnterAsCodePageBytes) {
   harness.type("C:\\CAF\xc3\xa9");  // é
   harness.type("\xe2\x82\xac");      // €, not in the code page
   ASSERT_TRUE(harness.waitForText(kFirstQuestion + "C:\\CAF\xc3\xa9")) << harness.screenText();
-  EXPECT_EQ(1, harness.terminal().bells());
+  EXPECT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return t.bells() == 1; }))
+      << "the bell for the character the code page lacks";
   EXPECT_EQ(static_cast<int>(kFirstQuestion.size()) + 8, harness.terminal().cursorColumn());
   harness.type("\rFILES\rALL.TXT\rno\r");
   EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
