@@ -121,6 +121,14 @@ pid_t onlyChildOf(pid_t parent) {
   return child;
 }
 
+// The full build in the middle of reading its allfiles list from `pipe`: its first entry
+// AAA.ZIP shown, the rest still to come.
+void reachMidBuild(TerminalHarness& harness, AllfilesPipe& pipe) {
+  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+  pipe.write(harness, allfilesOf({"AAA.ZIP"}));
+  ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+}
+
 class TerminalBehaviourTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -173,9 +181,7 @@ TEST_F(TerminalBehaviourTest, KeysTypedDuringAFullBuildOrBeforeTheKeyPromptDoNot
     ASSERT_TRUE(pipe.made());
     TerminalHarness harness(kColumns, kLines);
     harness.start({"W"}, board_.root());
-    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
-    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
     harness.type("QQQQ");
     pipe.write(harness, crlf({"BBB.ZIP"}));
     pipe.close();
@@ -242,9 +248,7 @@ TEST_F(TerminalBehaviourTest, CtrlZGivesTheTerminalBackAndTheRunGoesOn) {
     ASSERT_TRUE(pipe.made());
     TerminalHarness harness(kColumns, kLines);
     harness.startFunction([&] { return jobShell({"W"}, board_.root(), true); });
-    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
-    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
     harness.type("\x1a");
     ASSERT_TRUE(harness.waitForText("[stopped]")) << harness.screenText();
     expectTerminalGivenBack(harness);
@@ -267,9 +271,7 @@ TEST_F(TerminalBehaviourTest, QuitGivesTheTerminalBackThenEnds) {
     ASSERT_TRUE(pipe.made());
     TerminalHarness harness(kColumns, kLines);
     harness.start({"W"}, board_.root());
-    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
-    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
     harness.type("\x1c");
     EXPECT_EQ(128 + SIGQUIT, harness.waitForExit());
     EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
@@ -315,9 +317,7 @@ TEST_F(TerminalBehaviourTest, BackgroundRunEndsByItselfAndOnTerm) {
     board_.put("WORK/RAVLIN.BBS", kOldList);
     TerminalHarness harness(kColumns, kLines);
     harness.startFunction([&] { return jobShell({"W"}, board_.root(), false); });
-    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
-    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
     const pid_t job = onlyChildOf(harness.pid());
     ASSERT_GT(job, 0);
     ::kill(job, SIGTERM);
