@@ -1,6 +1,5 @@
 #include "blocklist/listed_names.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "blocklist/entry_lines.h"
@@ -13,13 +12,16 @@ namespace {
 // ends at a comma, NUL and LF bytes (and a CR behind an LF) are dropped, and trailing
 // blanks removed. For an ordinary name that is the name itself without its trailing
 // blanks; a name holding one of those bytes is spelled out anew in `spelled`.
-bool changesWhenReadBack(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= '\r' ? byte == '\0' || byte == '\n' || byte == '\r' : byte == ',';
+bool changesWhenReadBack(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= '\r' ? byte == '\0' || byte == '\n' || byte == '\r' : byte == ',') return true;
+  }
+  return false;
 }
 
 std::string_view nameAsReadBack(std::string_view name, std::string& spelled) {
-  if (std::any_of(name.begin(), name.end(), changesWhenReadBack)) {
+  if (changesWhenReadBack(name)) {
     spelled.clear();
     for (char c : name) {
       if (c == ',') break;

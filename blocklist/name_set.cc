@@ -62,14 +62,11 @@ std::size_t NameSet::findSlot(const Slot& name, std::uint64_t hash) const {
   }
 }
 
-bool NameSet::contains(std::string_view name) const {
+bool NameSet::contains(std::string_view name) {
   Slot slot;
   if (table_.empty() || name.empty() || !slotOf(name, slot)) return false;
-  if (!isEmpty(table_[findSlot(slot, hashOf(slot))])) return true;
-  for (std::size_t i = 0; i < pendingCount_; ++i) {
-    if (same(pending_[i].name, slot)) return true;
-  }
-  return false;
+  if (pendingCount_ > 0) placePending();
+  return !isEmpty(table_[findSlot(slot, hashOf(slot))]);
 }
 
 void NameSet::insert(std::string_view name) {

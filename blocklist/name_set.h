@@ -23,9 +23,11 @@ class NameSet {
 
   /// Adds `name` (1 to kLongestName bytes, none NUL) unless the set holds it already. The
   /// name's place in the table may be taken only some inserts later, when a batch of
-  /// names is placed at once; contains() sees it at once all the same.
+  /// names is placed at once, or at the next question.
   void insert(std::string_view name);
-  bool contains(std::string_view name) const;
+  /// Places the names inserted since the last batch first, so that a run of questions
+  /// looks at the table alone.
+  bool contains(std::string_view name);
 
  private:
   // Names inserted but not yet placed. Each one's slot is asked of the memory when it is
