@@ -31,9 +31,6 @@ namespace {
 
 constexpr int kColumns = 80;
 constexpr int kLines = 25;
-// Long enough for the big runs to end on a slow (sanitized) build; a prompt end takes far
-// less.
-constexpr int kRunToEndMs = 120000;
 
 const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
 const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
