@@ -230,7 +230,13 @@ void TerminalHarness::type(std::string_view keys) {
 int TerminalHarness::typeUntilExit(std::string_view keys, int timeoutMs) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (pid_ > 0 && Clock::now() < deadline) {
-    type(keys);
+    // Only while the program holds the terminal: a key typed after it gave the terminal
+    // back would be echoed, as a shell's would be.
+    if ((modes().c_lflag & ECHO) == 0) {
+      type(keys);
+    } else {
+      pump(kPollStepMs);
+    }
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;

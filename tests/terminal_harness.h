@@ -68,7 +68,8 @@ class TerminalHarness {
   /// for a moment.
   void type(std::string_view keys);
   /// Types `keys` again and again until the program ends, as a user at a key prompt who
-  /// keeps pressing a key until it answers; gives the exit status as waitForExit does.
+  /// keeps pressing a key until it answers, while the program holds the terminal (no
+  /// echo); gives the exit status as waitForExit does.
   int typeUntilExit(std::string_view keys, int timeoutMs = kDefaultWaitMs);
   /// Waits until `text` stands somewhere on the screen; false when the time runs out.
   bool waitForText(std::string_view text, int timeoutMs = kDefaultWaitMs);
