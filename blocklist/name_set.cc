@@ -1,5 +1,6 @@
 #include "blocklist/name_set.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ravlin {
@@ -65,8 +66,54 @@ std::size_t NameSet::findSlot(const Slot& name, std::uint64_t hash) const {
 bool NameSet::contains(std::string_view name) {
   Slot slot;
   if (table_.empty() || name.empty() || !slotOf(name, slot)) return false;
+  if (inStep_) {
+    const std::size_t end = std::min(inserted_, next_ + kNamesAhead);
+    for (std::size_t place = next_; place < end; ++place) {
+      if (same(inOrder(place), slot)) {
+        next_ = place + 1;
+        return true;
+      }
+    }
+  }
   if (pendingCount_ > 0) placePending();
-  return !isEmpty(table_[findSlot(slot, hashOf(slot))]);
+  const std::uint64_t hash = hashOf(slot);
+  if (isEmpty(table_[findSlot(slot, hash)])) return false;
+  // A name held but not where the order foresaw: the questions are out of step with it
+  // until a sampled name tells its place again.
+  const std::size_t place = sampledPlace(slot, hash);
+  inStep_ = place != 0;
+  if (inStep_) next_ = place;
+  return true;
+}
+
+void NameSet::keepInOrder(const Slot& name, std::uint64_t hash) {
+  if (inserted_ % kChunkNames == 0) order_.push_back(std::make_unique<Slot[]>(kChunkNames));
+  order_[inserted_ / kChunkNames][inserted_ % kChunkNames] = name;
+  if (inserted_ % kSampleEvery == 0 && inserted_ < 0xFFFFFFFFu) {
+    if ((sampleCount_ + 1) * 4 > samples_.size() * 3) {
+      std::vector<Sample> old = std::move(samples_);
+      samples_.assign(old.empty() ? 1024 : old.size() * 2, Sample{});
+      for (const Sample& sample : old) {
+        if (sample.place == 0) continue;
+        std::size_t at = hashOf(sample.name) & (samples_.size() - 1);
+        while (samples_[at].place != 0) at = (at + 1) & (samples_.size() - 1);
+        samples_[at] = sample;
+      }
+    }
+    std::size_t at = hash & (samples_.size() - 1);
+    while (samples_[at].place != 0) at = (at + 1) & (samples_.size() - 1);
+    samples_[at] = Sample{name, static_cast<std::uint32_t>(inserted_ + 1)};
+    ++sampleCount_;
+  }
+  ++inserted_;
+}
+
+std::size_t NameSet::sampledPlace(const Slot& name, std::uint64_t hash) const {
+  if (samples_.empty()) return 0;
+  for (std::size_t at = hash & (samples_.size() - 1);; at = (at + 1) & (samples_.size() - 1)) {
+    if (samples_[at].place == 0) return 0;
+    if (same(samples_[at].name, name)) return samples_[at].place;
+  }
 }
 
 void NameSet::insert(std::string_view name) {
@@ -75,6 +122,7 @@ void NameSet::insert(std::string_view name) {
   // At most three quarters full, pending names counted: probes stay short.
   if ((size_ + pendingCount_ + 1) * 4 > table_.size() * 3) grow();
   const std::uint64_t hash = hashOf(slot);
+  keepInOrder(slot, hash);
   pending_[pendingCount_++] = Pending{slot, hash};
   __builtin_prefetch(&table_[hash & (table_.size() - 1)], 1);
   if (pendingCount_ == kBatch) placePending();

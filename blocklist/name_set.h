@@ -4,12 +4,19 @@
 // A compact set of short names: every name of 1 to 12 bytes, none of them NUL (what the
 // items of an old list that can be looked up are). The names lie in an open-addressed
 // table itself, each padded with NULs to 12 bytes, so a question costs one visit to the
-// table and a list of a million names little more than twelve bytes a name. Growing the
-// table never reads anything but the table.
+// table. Growing the table never reads anything but the table.
+//
+// The names are also kept in the order they were inserted, and a question looks first at
+// the few that follow the name the last question found: questions asked in about that
+// order (an update asks about a board's entries in the order a list that ravlin wrote
+// holds them) read memory in a row instead of visiting the table at random. Every 32nd
+// name's place in that order is kept too, so that the place is found again after a
+// question the order did not foresee; questions in no order look at the table alone.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -39,14 +46,36 @@ class NameSet {
     std::uint64_t hash;
   };
 
+  // The order of insertion, in chunks that never move.
+  static constexpr std::size_t kChunkNames = std::size_t{1} << 16;
+  // How many names behind the last one found a question looks at.
+  static constexpr std::size_t kNamesAhead = 8;
+  static constexpr std::size_t kSampleEvery = 32;
+  struct Sample {
+    Slot name;
+    std::uint32_t place;  // in the order of insertion, plus one; 0 for an empty sample
+  };
+
   std::size_t findSlot(const Slot& name, std::uint64_t hash) const;
   void placePending();
   void grow();
+  const Slot& inOrder(std::size_t place) const {
+    return order_[place / kChunkNames][place % kChunkNames];
+  }
+  void keepInOrder(const Slot& name, std::uint64_t hash);
+  // The place of a sampled name in the order of insertion, plus one; 0 when not sampled.
+  std::size_t sampledPlace(const Slot& name, std::uint64_t hash) const;
 
   std::vector<Slot> table_;
   std::size_t size_ = 0;  // names placed in the table
   std::array<Pending, kBatch> pending_{};
   std::size_t pendingCount_ = 0;
+  std::vector<std::unique_ptr<Slot[]>> order_;
+  std::size_t inserted_ = 0;  // names in order_
+  std::size_t next_ = 0;      // where the next question looks first
+  bool inStep_ = true;        // whether the questions have been following the order
+  std::vector<Sample> samples_;  // open-addressed by the names' hashes
+  std::size_t sampleCount_ = 0;
 };
 
 }  // namespace ravlin

@@ -45,5 +45,42 @@ TEST(NameSetTest, AgreesWithAStandardSetAcrossGrowth) {
   }
 }
 
+// Questions that follow the order of insertion, with names skipped, names never
+// inserted, repeats and jumps: the answers are those of a standard set whichever way the
+// set finds them.
+TEST(NameSetTest, AgreesWithAStandardSetForQuestionsInTheOrderOfInsertion) {
+  NameSet names;
+  std::set<std::string> reference;
+  std::vector<std::string> inserted;
+  std::uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = "N" + std::to_string(next() % 30000);  // repeats among them
+    names.insert(name);
+    reference.insert(name);
+    inserted.push_back(name);
+  }
+  std::size_t place = 0;
+  int asked = 0;
+  while (place < inserted.size()) {
+    const std::uint32_t step = next() % 100;
+    if (step < 3) {
+      place = next() % inserted.size();  // a jump
+    } else if (step < 8) {
+      const std::string absent = "X" + std::to_string(next());
+      EXPECT_FALSE(names.contains(absent)) << absent;
+    } else {
+      place += step < 80 ? 0 : next() % 12;  // names skipped
+      if (place >= inserted.size()) break;
+      EXPECT_TRUE(names.contains(inserted[place])) << inserted[place];
+      ++place;
+    }
+    if (++asked % 7 == 0) {  // now and then a question in no order at all
+      const std::string any = "N" + std::to_string(next() % 30000);
+      EXPECT_EQ(reference.count(any) == 1, names.contains(any)) << any;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ravlin
