@@ -90,22 +90,24 @@ void NameSet::keepInOrder(const Slot& name, std::uint64_t hash) {
   if (inserted_ % kChunkNames == 0) order_.push_back(std::make_unique<Slot[]>(kChunkNames));
   order_[inserted_ / kChunkNames][inserted_ % kChunkNames] = name;
   if (inserted_ % kSampleEvery == 0 && inserted_ < 0xFFFFFFFFu) {
-    if ((sampleCount_ + 1) * 4 > samples_.size() * 3) {
-      std::vector<Sample> old = std::move(samples_);
-      samples_.assign(old.empty() ? 1024 : old.size() * 2, Sample{});
-      for (const Sample& sample : old) {
-        if (sample.place == 0) continue;
-        std::size_t at = hashOf(sample.name) & (samples_.size() - 1);
-        while (samples_[at].place != 0) at = (at + 1) & (samples_.size() - 1);
-        samples_[at] = sample;
-      }
-    }
-    std::size_t at = hash & (samples_.size() - 1);
-    while (samples_[at].place != 0) at = (at + 1) & (samples_.size() - 1);
-    samples_[at] = Sample{name, static_cast<std::uint32_t>(inserted_ + 1)};
-    ++sampleCount_;
+    addSample(Sample{name, static_cast<std::uint32_t>(inserted_ + 1)}, hash);
   }
   ++inserted_;
+}
+
+void NameSet::addSample(const Sample& sample, std::uint64_t hash) {
+  if ((sampleCount_ + 1) * 4 > samples_.size() * 3) {
+    std::vector<Sample> old = std::move(samples_);
+    samples_.assign(old.empty() ? 1024 : old.size() * 2, Sample{});
+    sampleCount_ = 0;
+    for (const Sample& kept : old) {
+      if (kept.place != 0) addSample(kept, hashOf(kept.name));
+    }
+  }
+  std::size_t at = hash & (samples_.size() - 1);
+  while (samples_[at].place != 0) at = (at + 1) & (samples_.size() - 1);
+  samples_[at] = sample;
+  ++sampleCount_;
 }
 
 std::size_t NameSet::sampledPlace(const Slot& name, std::uint64_t hash) const {

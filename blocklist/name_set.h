@@ -63,6 +63,7 @@ class NameSet {
     return order_[place / kChunkNames][place % kChunkNames];
   }
   void keepInOrder(const Slot& name, std::uint64_t hash);
+  void addSample(const Sample& sample, std::uint64_t hash);
   // The place of a sampled name in the order of insertion, plus one; 0 when not sampled.
   std::size_t sampledPlace(const Slot& name, std::uint64_t hash) const;
 
