@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -41,7 +42,7 @@ class Console {
     if (outputLength_ != nullptr && !bytes.empty()) {
       const std::size_t at = outputLength_->load(std::memory_order_relaxed);
       if (bytes.size() <= outputCapacity_ - at) {
-        std::memcpy(output_ + at, bytes.data(), bytes.size());
+        copyBytes(output_ + at, bytes);
         outputLength_->store(at + bytes.size(), std::memory_order_release);
         return;
       }
@@ -106,6 +107,30 @@ class Console {
   virtual void writePastTheBuffer(std::string_view bytes) = 0;
 
  private:
+  // memcpy, with the short pieces of the dialogue (names, words) copied as two words
+  // that may overlap, without a call.
+  static void copyBytes(char* to, std::string_view bytes) {
+    const char* from = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size >= 8 && size <= 16) {
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + size - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + size - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + size - 4, &tail, 4);
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
+
   char* output_ = nullptr;
   std::size_t outputCapacity_ = 0;
   std::atomic<std::size_t>* outputLength_ = nullptr;
