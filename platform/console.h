@@ -107,27 +107,26 @@ class Console {
   virtual void writePastTheBuffer(std::string_view bytes) = 0;
 
  private:
-  // memcpy, with the short pieces of the dialogue (names, words) copied as two words
-  // that may overlap, without a call.
+  // Copies `size` bytes, at least one Word's and at most two, as two Words that may
+  // overlap.
+  template <typename Word>
+  static void copyAsTwoWords(char* to, const char* from, std::size_t size) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+  }
+  // memcpy, with the short pieces of the dialogue (names, words) copied without a call.
   static void copyBytes(char* to, std::string_view bytes) {
-    const char* from = bytes.data();
     const std::size_t size = bytes.size();
     if (size >= 8 && size <= 16) {
-      std::uint64_t head;
-      std::uint64_t tail;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + size - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + size - 8, &tail, 8);
+      copyAsTwoWords<std::uint64_t>(to, bytes.data(), size);
     } else if (size >= 4 && size < 8) {
-      std::uint32_t head;
-      std::uint32_t tail;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + size - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + size - 4, &tail, 4);
+      copyAsTwoWords<std::uint32_t>(to, bytes.data(), size);
     } else {
-      std::memcpy(to, from, size);
+      std::memcpy(to, bytes.data(), size);
     }
   }
 

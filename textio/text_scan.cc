@@ -63,8 +63,7 @@ std::string_view ByteReader::ordinaryBytes() {
                                                in_.bytes.data())
                     : in_.count;
   }
-  const std::size_t end = std::min(in_.nul, in_.mark);
-  return std::string_view(in_.bytes.data() + in_.position, end - in_.position);
+  return locatedOrdinaryBytes();
 }
 
 bool ByteReader::fill() {
@@ -201,29 +200,23 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
   return text;
 }
 
-
-
 std::optional<std::string_view> ByteReader::wholeLine() {
-  if (in_.ended || in_.position < in_.nulFrom || in_.position > in_.nul) return std::nullopt;
-  const std::size_t end = std::min(in_.nul, in_.mark);
-  if (in_.position >= end) return std::nullopt;
-  const char* from = in_.bytes.data() + in_.position;
-  const std::size_t length = end - in_.position;
-  const void* found = std::memchr(from, kCr, length);
+  const std::string_view run = locatedOrdinaryBytes();
+  if (run.empty()) return std::nullopt;
+  const void* found = std::memchr(run.data(), kCr, run.size());
   if (!found) return std::nullopt;
-  const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - from);
-  if ((cr > 0 && from[cr - 1] == kLf) || cr + 1 >= length || cr >= TextFiles::kLongestValue) {
+  const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - run.data());
+  if ((cr > 0 && run[cr - 1] == kLf) || cr + 1 >= run.size() ||
+      cr >= TextFiles::kLongestValue) {
     return std::nullopt;
   }
-  in_.position += from[cr + 1] == kLf ? cr + 2 : cr + 1;
-  return std::string_view(from, cr);
+  in_.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
+  return run.substr(0, cr);
 }
 
 std::optional<std::string_view> ByteReader::plainItem() {
-  if (in_.ended || in_.position < in_.nulFrom || in_.position > in_.nul) return std::nullopt;
-  const std::size_t end = std::min(in_.nul, in_.mark);
-  if (in_.position >= end) return std::nullopt;
-  const std::string_view run(in_.bytes.data() + in_.position, end - in_.position);
+  const std::string_view run = locatedOrdinaryBytes();
+  if (run.empty()) return std::nullopt;
   const char first = run.front();
   if (first == ' ' || first == '\t' || first == '"') return std::nullopt;
   std::size_t cr = 0;

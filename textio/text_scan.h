@@ -10,6 +10,7 @@
 // it every such LF reads as the CR LF of a DOS file, for lines and items alike. A file
 // whose first line end is a CR reads by the DOS rules, byte for byte.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -64,6 +65,14 @@ class ByteReader {
   /// The unread bytes that hold neither NUL nor an end mark, from the next byte on; empty
   /// when the next byte is one of them or the block is used up (take() then goes on).
   std::string_view ordinaryBytes();
+  /// The same as far as the block's NUL and end mark are located already; empty when
+  /// they are not, so that the quick takes below leave the rest to the scans.
+  std::string_view locatedOrdinaryBytes() const {
+    if (in_.ended || in_.position < in_.nulFrom || in_.position > in_.nul) return {};
+    const std::size_t end = std::min(in_.nul, in_.mark);
+    if (in_.position >= end) return {};
+    return std::string_view(in_.bytes.data() + in_.position, end - in_.position);
+  }
   /// Consumes `n` of the ordinary bytes.
   void skip(std::size_t n) { in_.position += n; }
   /// The common line, taken in one piece: ordinary bytes up to a CR that no LF comes
