@@ -1,8 +1,13 @@
 #include "textio/text_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/host.h"
 #include "textio/host_errors.h"
@@ -38,6 +43,56 @@ bool endsItemRun(char c) { return c == ',' || c == kCr || c == kLf; }
 
 }  // namespace
 
+void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits) {
+  for (std::size_t word = 0; word < words; ++word, bytes += 64) {
+    std::uint64_t found = 0;
+    for (int i = 0; i < 64; ++i) found |= static_cast<std::uint64_t>(bytes[i] == kCr) << i;
+    bits[word] = found;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void locateCrsAvx2(const char* bytes, std::size_t words,
+                                           std::uint64_t* bits) {
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  for (std::size_t word = 0; word < words; ++word, bytes += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    const auto lowBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
+    const auto highBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
+    bits[word] = static_cast<std::uint64_t>(highBits) << 32 | lowBits;
+  }
+}
+
+[[gnu::target("sse2")]] void locateCrsSse2(const char* bytes, std::size_t words,
+                                           std::uint64_t* bits) {
+  const __m128i cr = _mm_set1_epi8(kCr);
+  for (std::size_t word = 0; word < words; ++word, bytes += 64) {
+    std::uint64_t found = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+      found |= static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, cr))))
+               << (16 * i);
+    }
+    bits[word] = found;
+  }
+}
+#endif
+
+void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits) {
+#if defined(__x86_64__) || defined(__i386__)
+  // The widest compare the processor has: AVX2 on most x86 ones, SSE2 on all x86-64 ones.
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool sse2 = __builtin_cpu_supports("sse2");
+  if (avx2) return locateCrsAvx2(bytes, words, bits);
+  if (sse2) return locateCrsSse2(bytes, words, bits);
+#endif
+  locateCrsBytewise(bytes, words, bits);
+}
+
 ByteReader::ByteReader(Host& host, ReadBlock& block, HostHandle handle, const CallSite& site)
     : host_(host), in_(block), handle_(handle), site_(site) {}
 
@@ -59,8 +114,7 @@ std::string_view ByteReader::ordinaryBytes() {
     const char* from = in_.bytes.data() + in_.position;
     const void* found = std::memchr(from, 0, in_.count - in_.position);
     in_.nulFrom = in_.position;
-    in_.nul = found ? static_cast<std::size_t>(static_cast<const char*>(found) -
-                                               in_.bytes.data())
+    in_.nul = found ? static_cast<std::size_t>(static_cast<const char*>(found) - in_.bytes.data())
                     : in_.count;
   }
   return locatedOrdinaryBytes();
@@ -71,8 +125,7 @@ bool ByteReader::fill() {
   std::vector<char>& into = linux ? in_.fetched : in_.bytes;
   if (linux && into.size() < in_.bytes.size() / 2) into.resize(in_.bytes.size() / 2);
   std::size_t got = 0;
-  if (HostError e = host_.read(handle_, into.data(), linux ? into.size() : in_.bytes.size(),
-                               got)) {
+  if (HostError e = host_.read(handle_, into.data(), linux ? into.size() : in_.bytes.size(), got)) {
     raiseHostFailure(e, HostStep::kTransfer, site_);
   }
   in_.position = 0;
@@ -83,13 +136,41 @@ bool ByteReader::fill() {
     if (got > 0) in_.fetchEndedInCr = in_.fetched[got - 1] == kCr;
   }
   const void* mark = std::memchr(in_.bytes.data(), kEndMark, in_.count);
-  in_.mark = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) -
-                                             in_.bytes.data())
+  in_.mark = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - in_.bytes.data())
                   : in_.count;
   in_.nulFrom = 1;  // looked for when first asked
   in_.nul = 0;
+  locateBlockCrs();
   if (got == 0) in_.ended = true;
   return got != 0;
+}
+
+void ByteReader::locateBlockCrs() {
+  const std::size_t words = (in_.count + 63) / 64;
+  if (in_.crBits.size() < words) in_.crBits.resize(words);
+  const char* bytes = in_.bytes.data();
+  const std::size_t whole = in_.count / 64;
+  locateCrs(bytes, whole, in_.crBits.data());
+  if (whole < words) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 64 * whole; i < in_.count; ++i) {
+      bits |= static_cast<std::uint64_t>(bytes[i] == kCr) << (i % 64);
+    }
+    in_.crBits[whole] = bits;
+  }
+}
+
+std::size_t ByteReader::crFrom(std::size_t from, std::size_t end) const {
+  std::size_t word = from / 64;
+  std::uint64_t bits = in_.crBits[word] >> (from % 64);
+  if (bits != 0) return std::min(from + static_cast<std::size_t>(std::countr_zero(bits)), end);
+  for (++word; 64 * word < end; ++word) {
+    if (in_.crBits[word] != 0) {
+      return std::min(64 * word + static_cast<std::size_t>(std::countr_zero(in_.crBits[word])),
+                      end);
+    }
+  }
+  return end;
 }
 
 // The first CR or LF of the file, before any end mark, tells its line ends. A block that
@@ -203,11 +284,8 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
 std::optional<std::string_view> ByteReader::wholeLine() {
   const std::string_view run = locatedOrdinaryBytes();
   if (run.empty()) return std::nullopt;
-  const void* found = std::memchr(run.data(), kCr, run.size());
-  if (!found) return std::nullopt;
-  const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - run.data());
-  if ((cr > 0 && run[cr - 1] == kLf) || cr + 1 >= run.size() ||
-      cr >= TextFiles::kLongestValue) {
+  const std::size_t cr = crFrom(in_.position, in_.position + run.size()) - in_.position;
+  if ((cr > 0 && run[cr - 1] == kLf) || cr + 1 >= run.size() || cr >= TextFiles::kLongestValue) {
     return std::nullopt;
   }
   in_.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
@@ -248,8 +326,7 @@ std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& sit
         end = run.size();
         break;
       }
-      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                      run.data());
+      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - run.data());
       if (!(cr == 0 ? afterLf : run[cr - 1] == kLf)) {
         end = cr;
         atLineEnd = true;

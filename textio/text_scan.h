@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ struct ReadBlock {
   bool fetchEndedInCr = false;
   // A Linux file's bytes as fetched, before each LF is read as CR LF.
   std::vector<char> fetched;
+  // Bit i % 64 of crBits[i / 64] is set when byte i is a CR. The block's CRs are located
+  // once per fetch, a word of bytes at a time, so the line scan finds a line's end
+  // without a search of its own.
+  std::vector<std::uint64_t> crBits;
 };
 
 /// The bytes of a file being read, fetched into its block as the scans need them. A
@@ -88,6 +93,9 @@ class ByteReader {
 
  private:
   bool fill();
+  void locateBlockCrs();
+  /// The first CR at or behind `from` and before `end`, or `end`.
+  std::size_t crFrom(std::size_t from, std::size_t end) const;
   void tellLineEnds(std::size_t got);
   void readLinuxLineEnds(const std::vector<char>& fetched, std::size_t got);
 
@@ -96,6 +104,16 @@ class ByteReader {
   HostHandle handle_;
   const CallSite& site_;
 };
+
+/// Sets bit i % 64 of bits[i / 64] exactly where bytes[i] is a CR, for the `words` words of
+/// 64 bytes at `bytes`: with the widest compare of the processor. The others are its
+/// steps, each with the same result.
+void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits);
+void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits);
+#if defined(__x86_64__) || defined(__i386__)
+void locateCrsSse2(const char* bytes, std::size_t words, std::uint64_t* bits);
+void locateCrsAvx2(const char* bytes, std::size_t words, std::uint64_t* bits);
+#endif
 
 enum class ItemKind { kString, kNumeric };
 
