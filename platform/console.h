@@ -15,9 +15,9 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "platform/short_copy.h"
 
 namespace ravlin {
 
@@ -42,7 +42,7 @@ class Console {
     if (outputLength_ != nullptr && !bytes.empty()) {
       const std::size_t at = outputLength_->load(std::memory_order_relaxed);
       if (bytes.size() <= outputCapacity_ - at) {
-        copyBytes(output_ + at, bytes);
+        copyShort(output_ + at, bytes.data(), bytes.size());
         outputLength_->store(at + bytes.size(), std::memory_order_release);
         return;
       }
@@ -107,29 +107,6 @@ class Console {
   virtual void writePastTheBuffer(std::string_view bytes) = 0;
 
  private:
-  // Copies `size` bytes, at least one Word's and at most two, as two Words that may
-  // overlap.
-  template <typename Word>
-  static void copyAsTwoWords(char* to, const char* from, std::size_t size) {
-    Word head;
-    Word tail;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
-    std::memcpy(to, &head, sizeof head);
-    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
-  }
-  // memcpy, with the short pieces of the dialogue (names, words) copied without a call.
-  static void copyBytes(char* to, std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    if (size >= 8 && size <= 16) {
-      copyAsTwoWords<std::uint64_t>(to, bytes.data(), size);
-    } else if (size >= 4 && size < 8) {
-      copyAsTwoWords<std::uint32_t>(to, bytes.data(), size);
-    } else {
-      std::memcpy(to, bytes.data(), size);
-    }
-  }
-
   char* output_ = nullptr;
   std::size_t outputCapacity_ = 0;
   std::atomic<std::size_t>* outputLength_ = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/short_copy.h"
 #include "textio/dos_names.h"
 #include "textio/host_errors.h"
 #include "textio/item_text.h"
@@ -215,8 +216,8 @@ float TextFiles::readNumberField(int number, const CallSite& site) {
 
 std::string_view TextFiles::readLine(int number, std::string& buffer, const CallSite& site) {
   TextFile& file = readerFor(number, site);
+  if (const std::optional<std::string_view> line = ByteReader::wholeLine(file.in)) return *line;
   ByteReader in(host_, file.in, file.handle, site);
-  if (const std::optional<std::string_view> line = in.wholeLine()) return *line;
   return scanLine(in, buffer, site);
 }
 
@@ -258,9 +259,10 @@ void TextFiles::writeLine(int number, std::string_view text, const CallSite& sit
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kWriting) raiseError(error::kBadFileMode, site);
   if (file.count + text.size() + 2 <= kBlockSize) {  // the line fits the block as it is
-    std::copy(text.begin(), text.end(), file.block.begin() + static_cast<std::ptrdiff_t>(file.count));
-    file.block[file.count + text.size()] = '\r';
-    file.block[file.count + text.size() + 1] = '\n';
+    char* to = file.block.data() + file.count;
+    copyShort(to, text.data(), text.size());
+    to[text.size()] = '\r';
+    to[text.size() + 1] = '\n';
     file.count += text.size() + 2;
     return;
   }

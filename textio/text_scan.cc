@@ -82,6 +82,56 @@ void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits
 }
 #endif
 
+namespace {
+
+// A word's places are written four at a time, whatever its number of bits (commonly none
+// or one): a loop that stopped at the last would guess wrong at most words.
+[[gnu::always_inline]] inline std::size_t placeBits(const std::uint64_t* bits, std::size_t words,
+                                                    std::uint32_t end,
+                                                    std::vector<std::uint32_t>& places) {
+  std::size_t found = 0;
+  for (std::size_t word = 0; word < words; ++word) {
+    if (places.size() < found + 64 + 4) places.resize(std::max(2 * places.size(), found + 68));
+    std::uint64_t left = bits[word];
+    const auto n = static_cast<std::size_t>(std::popcount(left));
+    const auto base = static_cast<std::uint32_t>(64 * word);
+    std::uint32_t* to = places.data() + found;
+    for (std::size_t i = 0; i < 4 || i < n; ++i) {
+      to[i] = base + static_cast<std::uint32_t>(std::countr_zero(left));
+      left &= left - 1;
+    }
+    found += n;
+  }
+  if (places.size() < found + 1) places.resize(found + 1);
+  places[found] = end;
+  return found;
+}
+
+}  // namespace
+
+std::size_t placesOfBitsPortable(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
+                                 std::vector<std::uint32_t>& places) {
+  return placeBits(bits, words, end, places);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// With the processor's own steps that count bits and find the lowest.
+[[gnu::target("popcnt,bmi")]] std::size_t placesOfBitsCounting(const std::uint64_t* bits,
+                                                               std::size_t words, std::uint32_t end,
+                                                               std::vector<std::uint32_t>& places) {
+  return placeBits(bits, words, end, places);
+}
+#endif
+
+std::size_t placesOfBits(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
+                         std::vector<std::uint32_t>& places) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool counting = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  if (counting) return placesOfBitsCounting(bits, words, end, places);
+#endif
+  return placesOfBitsPortable(bits, words, end, places);
+}
+
 void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits) {
 #if defined(__x86_64__) || defined(__i386__)
   // The widest compare the processor has: AVX2 on most x86 ones, SSE2 on all x86-64 ones.
@@ -158,19 +208,8 @@ void ByteReader::locateBlockCrs() {
     }
     in_.crBits[whole] = bits;
   }
-}
-
-std::size_t ByteReader::crFrom(std::size_t from, std::size_t end) const {
-  std::size_t word = from / 64;
-  std::uint64_t bits = in_.crBits[word] >> (from % 64);
-  if (bits != 0) return std::min(from + static_cast<std::size_t>(std::countr_zero(bits)), end);
-  for (++word; 64 * word < end; ++word) {
-    if (in_.crBits[word] != 0) {
-      return std::min(64 * word + static_cast<std::size_t>(std::countr_zero(in_.crBits[word])),
-                      end);
-    }
-  }
-  return end;
+  placesOfBits(in_.crBits.data(), words, static_cast<std::uint32_t>(in_.count), in_.crs);
+  in_.nextCr = 0;
 }
 
 // The first CR or LF of the file, before any end mark, tells its line ends. A block that
@@ -281,14 +320,15 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
   return text;
 }
 
-std::optional<std::string_view> ByteReader::wholeLine() {
-  const std::string_view run = locatedOrdinaryBytes();
+std::optional<std::string_view> ByteReader::wholeLine(ReadBlock& in) {
+  const std::string_view run = locatedOrdinaryBytes(in);
   if (run.empty()) return std::nullopt;
-  const std::size_t cr = crFrom(in_.position, in_.position + run.size()) - in_.position;
-  if ((cr > 0 && run[cr - 1] == kLf) || cr + 1 >= run.size() || cr >= TextFiles::kLongestValue) {
+  while (in.crs[in.nextCr] < in.position) ++in.nextCr;
+  const std::size_t cr = in.crs[in.nextCr] - in.position;
+  if (cr + 1 >= run.size() || (cr > 0 && run[cr - 1] == kLf) || cr >= TextFiles::kLongestValue) {
     return std::nullopt;
   }
-  in_.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
+  in.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
   return run.substr(0, cr);
 }
 

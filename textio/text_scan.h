@@ -48,10 +48,13 @@ struct ReadBlock {
   bool fetchEndedInCr = false;
   // A Linux file's bytes as fetched, before each LF is read as CR LF.
   std::vector<char> fetched;
-  // Bit i % 64 of crBits[i / 64] is set when byte i is a CR. The block's CRs are located
-  // once per fetch, a word of bytes at a time, so the line scan finds a line's end
-  // without a search of its own.
+  // The block's CRs, located once per fetch so that the line scan finds a line's end
+  // without a search of its own: bit i % 64 of crBits[i / 64] is set when byte i is one,
+  // and crs holds their places in order, then `count`. crs[nextCr] is the first place
+  // that may lie at or behind `position` (no byte before a place passed is taken again).
   std::vector<std::uint64_t> crBits;
+  std::vector<std::uint32_t> crs;
+  std::size_t nextCr = 0;
 };
 
 /// The bytes of a file being read, fetched into its block as the scans need them. A
@@ -72,18 +75,20 @@ class ByteReader {
   std::string_view ordinaryBytes();
   /// The same as far as the block's NUL and end mark are located already; empty when
   /// they are not, so that the quick takes below leave the rest to the scans.
-  std::string_view locatedOrdinaryBytes() const {
-    if (in_.ended || in_.position < in_.nulFrom || in_.position > in_.nul) return {};
-    const std::size_t end = std::min(in_.nul, in_.mark);
-    if (in_.position >= end) return {};
-    return std::string_view(in_.bytes.data() + in_.position, end - in_.position);
+  std::string_view locatedOrdinaryBytes() const { return locatedOrdinaryBytes(in_); }
+  static std::string_view locatedOrdinaryBytes(const ReadBlock& in) {
+    if (in.ended || in.position < in.nulFrom || in.position > in.nul) return {};
+    const std::size_t end = std::min(in.nul, in.mark);
+    if (in.position >= end) return {};
+    return std::string_view(in.bytes.data() + in.position, end - in.position);
   }
   /// Consumes `n` of the ordinary bytes.
   void skip(std::size_t n) { in_.position += n; }
   /// The common line, taken in one piece: ordinary bytes up to a CR that no LF comes
   /// before, all in the block with the byte behind the CR. Consumes it and its line end,
-  /// and gives it; nothing when the line is any other.
-  std::optional<std::string_view> wholeLine();
+  /// and gives it; nothing when the line is any other. It needs no fetch, so it takes
+  /// the block alone.
+  static std::optional<std::string_view> wholeLine(ReadBlock& in);
   /// The common string item, taken in one piece: ordinary bytes that begin with none of
   /// blank, tab, quote, comma, CR or LF, up to a CR before any comma or LF, with the byte
   /// behind the CR in the block. Consumes it and its line end, and gives its value (the
@@ -94,8 +99,6 @@ class ByteReader {
  private:
   bool fill();
   void locateBlockCrs();
-  /// The first CR at or behind `from` and before `end`, or `end`.
-  std::size_t crFrom(std::size_t from, std::size_t end) const;
   void tellLineEnds(std::size_t got);
   void readLinuxLineEnds(const std::vector<char>& fetched, std::size_t got);
 
@@ -113,6 +116,17 @@ void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits
 #if defined(__x86_64__) || defined(__i386__)
 void locateCrsSse2(const char* bytes, std::size_t words, std::uint64_t* bits);
 void locateCrsAvx2(const char* bytes, std::size_t words, std::uint64_t* bits);
+#endif
+/// The places of the bits set in `words` words of bits, in order, at the start of
+/// `places`, which grows as needed, and then `end`; gives their number. The others are
+/// its ways, with the processor's steps that count bits and without.
+std::size_t placesOfBits(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
+                         std::vector<std::uint32_t>& places);
+std::size_t placesOfBitsPortable(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
+                                 std::vector<std::uint32_t>& places);
+#if defined(__x86_64__) || defined(__i386__)
+std::size_t placesOfBitsCounting(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
+                                 std::vector<std::uint32_t>& places);
 #endif
 
 enum class ItemKind { kString, kNumeric };
