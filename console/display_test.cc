@@ -17,6 +17,9 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Standard output that is not a terminal.
 
+// Without an output buffer, and with buffers that the pieces fill up now and then.
+constexpr std::size_t kOutputBuffers[] = {0, 17, 64, 4096};
+
 class DisplayRedirectedTest : public ::testing::Test {
  protected:
   DisplayRedirectedTest() { console_.setTerminal(true, false); }
@@ -88,35 +91,43 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
        },
        "abcd"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeConsole console;
-    console.setTerminal(true, false);
-    {
-      const std::unique_ptr<Display> display = startedDisplay(console);
-      c.run(*display);
-      display->flush();
-      EXPECT_EQ(console.flushedLength(), console.output().size());
+  for (const std::size_t buffer : kOutputBuffers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", output buffer of " + std::to_string(buffer));
+      FakeConsole console;
+      console.setTerminal(true, false);
+      if (buffer > 0) console.useOutputBuffer(buffer);
+      {
+        const std::unique_ptr<Display> display = startedDisplay(console);
+        c.run(*display);
+        display->flush();
+        EXPECT_EQ(console.flushedLength(), console.output().size());
+      }
+      EXPECT_EQ(console.output(), c.output);
     }
-    EXPECT_EQ(console.output(), c.output);
   }
 }
 
 // Texts are looked at several bytes at a time: a line end byte at any place of a short or
 // long text is still found.
 TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
-  for (std::size_t length = 1; length <= 20; ++length) {
-    for (std::size_t at = 0; at < length; ++at) {
-      std::string text(length, 'a');
-      text[at] = '\r';
-      FakeConsole console;
-      console.setTerminal(true, false);
-      {
-        const std::unique_ptr<Display> display = startedDisplay(console);
-        display->printText(text);
+  for (const std::size_t buffer : kOutputBuffers) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = '\r';
+        FakeConsole console;
+        console.setTerminal(true, false);
+        if (buffer > 0) console.useOutputBuffer(buffer);
+        {
+          const std::unique_ptr<Display> display = startedDisplay(console);
+          display->printText(text);
+          display->printLine(text);
+        }
+        const std::string once = std::string(at, 'a') + "\r\n" + std::string(length - at - 1, 'a');
+        EXPECT_EQ(once + once + "\r\n", console.output())
+            << "length " << length << ", CR at " << at << ", output buffer of " << buffer;
       }
-      EXPECT_EQ(std::string(at, 'a') + "\r\n" + std::string(length - at - 1, 'a'), console.output())
-          << "length " << length << ", CR at " << at;
     }
   }
 }

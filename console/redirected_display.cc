@@ -63,13 +63,43 @@ void RedirectedDisplay::fitItem(std::size_t length) {
 
 void RedirectedDisplay::printText(std::string_view text) {
   fitItem(text.size());
-  write(text);
+  if (!writeShort(text, false)) write(text);
 }
 
 void RedirectedDisplay::printLine(std::string_view text) {
   fitItem(text.size());
+  if (writeShort(text, true)) return;
   write(text);
   endLine();
+}
+
+// The two words are looked at for control bytes and copied with the same two loads.
+template <typename Word>
+bool RedirectedDisplay::writeShortAs(std::string_view bytes, bool lineEnd) {
+  const std::size_t size = bytes.size();
+  const Word head = wordAt<Word>(bytes.data());
+  const Word tail = wordAt<Word>(bytes.data() + size - sizeof(Word));
+  if ((controlBits(head) | controlBits(tail)) != 0) return false;
+  char* to = console_.roomFor(size + 2);
+  if (to == nullptr) return false;
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+  if (lineEnd) {
+    std::memcpy(to + size, "\r\n", 2);
+    console_.wrote(size + 2);
+    column_ = 1;
+  } else {
+    console_.wrote(size);
+    advanceColumns(size);
+  }
+  return true;
+}
+
+bool RedirectedDisplay::writeShort(std::string_view bytes, bool lineEnd) {
+  const std::size_t size = bytes.size();
+  if (size >= 8 && size <= 16) return writeShortAs<std::uint64_t>(bytes, lineEnd);
+  if (size >= 4 && size < 8) return writeShortAs<std::uint32_t>(bytes, lineEnd);
+  return false;
 }
 
 void RedirectedDisplay::write(std::string_view bytes) {

@@ -39,15 +39,24 @@ class Console {
   /// buffer go into it here, without a call of the console (a full build writes two
   /// pieces for each of a million entries); the others go to writePastTheBuffer.
   void write(std::string_view bytes) {
-    if (outputLength_ != nullptr && !bytes.empty()) {
-      const std::size_t at = outputLength_->load(std::memory_order_relaxed);
-      if (bytes.size() <= outputCapacity_ - at) {
-        copyShort(output_ + at, bytes.data(), bytes.size());
-        outputLength_->store(at + bytes.size(), std::memory_order_release);
-        return;
-      }
+    if (char* to = roomFor(bytes.size()); to != nullptr && !bytes.empty()) {
+      copyShort(to, bytes.data(), bytes.size());
+      wrote(bytes.size());
+      return;
     }
     writePastTheBuffer(bytes);
+  }
+  /// Where `size` more bytes go in the output buffer, when they fit it; nullptr when they
+  /// do not, or there is none. The caller puts them there and tells wrote(size), with
+  /// nothing else written in between.
+  char* roomFor(std::size_t size) const {
+    if (outputLength_ == nullptr) return nullptr;
+    const std::size_t at = outputLength_->load(std::memory_order_relaxed);
+    return size <= outputCapacity_ - at ? output_ + at : nullptr;
+  }
+  void wrote(std::size_t size) {
+    const std::size_t at = outputLength_->load(std::memory_order_relaxed);
+    outputLength_->store(at + size, std::memory_order_release);
   }
   virtual void flush() = 0;
 

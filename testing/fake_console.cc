@@ -39,13 +39,30 @@ void FakeConsole::addInput(std::string_view bytes) {
 void FakeConsole::addTimeout() { input_.push_back(Event{kTimedOut, false}); }
 
 void FakeConsole::clearOutput() {
+  buffered_ = 0;
   output_.clear();
   flushed_ = 0;
 }
 
-void FakeConsole::writePastTheBuffer(std::string_view bytes) { output_ += bytes; }
+void FakeConsole::useOutputBuffer(std::size_t capacity) {
+  buffer_.resize(capacity);
+  setOutputBuffer(buffer_.data(), capacity, &buffered_);
+}
 
-void FakeConsole::flush() { flushed_ = output_.size(); }
+void FakeConsole::takeBuffered() const {
+  output_.append(buffer_.data(), buffered_);
+  buffered_ = 0;
+}
+
+void FakeConsole::writePastTheBuffer(std::string_view bytes) {
+  takeBuffered();
+  output_ += bytes;
+}
+
+void FakeConsole::flush() {
+  takeBuffered();
+  flushed_ = output_.size();
+}
 
 bool FakeConsole::windowSize(int& columns, int& lines) {
   if (!outputIsTerminal_ || !sizeKnown_) return false;

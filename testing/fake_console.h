@@ -11,10 +11,12 @@
 // The answer to the cursor position question is scripted as the terminal sends it, among
 // the input: cursorPosition takes it, and the keys before it are kept as typed ahead.
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -33,6 +35,9 @@ class FakeConsole final : public Console {
   void setUtf8(bool utf8);
   /// The run is in the background: the terminal is neither held nor asked.
   void setBackground(bool background) { background_ = background; }
+  /// Output goes into an output buffer of `capacity` bytes first, as the real console's
+  /// does when standard output is not a terminal; without one every write is handed on.
+  void useOutputBuffer(std::size_t capacity);
   /// Keys already typed when the program reads.
   void addTypeAhead(std::string_view bytes);
   /// Keys typed while the program waits.
@@ -55,7 +60,10 @@ class FakeConsole final : public Console {
 
   // What the program did.
   /// Every byte written, flushed or not.
-  const std::string& output() const { return output_; }
+  const std::string& output() const {
+    takeBuffered();
+    return output_;
+  }
   /// How many bytes of output() had been flushed (readByte flushes too).
   std::size_t flushedLength() const { return flushed_; }
   void clearOutput();
@@ -89,8 +97,10 @@ class FakeConsole final : public Console {
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
-  // No output buffer: every write comes here.
+  // Every write comes here when there is no output buffer, else what does not fit it.
   void writePastTheBuffer(std::string_view bytes) override;
+  // Moves what the output buffer holds to output_.
+  void takeBuffered() const;
 
   struct Event {
     int value;  // a byte, or kTimedOut
@@ -111,8 +121,10 @@ class FakeConsole final : public Console {
   bool interrupted_ = false;
   unsigned windowChanges_ = 0;
   unsigned resumptions_ = 0;
-  std::string output_;
+  mutable std::string output_;
   std::size_t flushed_ = 0;
+  std::vector<char> buffer_;
+  mutable std::atomic<std::size_t> buffered_ = 0;
   bool held_ = false;
   int timesHeld_ = 0;
   bool signalKeysAreKeys_ = false;

@@ -284,9 +284,8 @@ class RuleReader {
   bool ended_ = false;
 };
 
-// Every way of locating a block's CRs marks exactly the bytes that are CRs, and gives their
-// places: words of none, of all, and of CRs scattered among the bytes that lie next to CR
-// in value.
+// Every way of locating a block's CRs marks exactly the bytes that are CRs: words of none,
+// of all, and of CRs scattered among the bytes that lie next to CR in value.
 TEST(LocateCrsTest, EveryWayMarksExactlyTheCrs) {
   using Locate = void (*)(const char*, std::size_t, std::uint64_t*);
   std::vector<std::pair<const char*, Locate>> ways = {{"chosen", locateCrs},
@@ -314,29 +313,6 @@ TEST(LocateCrsTest, EveryWayMarksExactlyTheCrs) {
     EXPECT_EQ(0x5A5Au, bits[63]) << "only the words asked for";
     locate(bytes.data(), 64, bits.data());
     EXPECT_TRUE(std::equal(bits.begin(), bits.begin() + 64, expected.begin()));
-  }
-
-  // The places of those bits, in order, then the end given.
-  using Place = std::size_t (*)(const std::uint64_t*, std::size_t, std::uint32_t,
-                                std::vector<std::uint32_t>&);
-  std::vector<std::pair<const char*, Place>> placings = {{"chosen", placesOfBits},
-                                                         {"portable", placesOfBitsPortable}};
-#if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")) {
-    placings.emplace_back("counting", placesOfBitsCounting);
-  }
-#endif
-  std::vector<std::uint32_t> crs;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r') crs.push_back(static_cast<std::uint32_t>(i));
-  }
-  crs.push_back(99999);
-  for (const auto& [name, place] : placings) {
-    SCOPED_TRACE(name);
-    std::vector<std::uint32_t> places(3, 7);  // too small at first: it grows
-    EXPECT_EQ(crs.size() - 1, place(expected.data(), 64, 99999, places));
-    ASSERT_GE(places.size(), crs.size());
-    EXPECT_TRUE(std::equal(crs.begin(), crs.end(), places.begin()));
   }
 }
 

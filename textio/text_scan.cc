@@ -38,6 +38,25 @@ void gatherRun(std::string& text, ByteReader& in, std::string_view run, std::siz
   if (taken == room) raiseError(error::kIllegalFunctionCall, site);
 }
 
+// The place of the first CR at or behind `from` (which lies in the block), or a place at
+// or behind the block's end.
+std::size_t firstCrFrom(const ReadBlock& in, std::size_t from) {
+  const std::size_t word = from / 64;
+  const std::uint64_t here = in.crBits[word] >> (from % 64);
+  const std::uint64_t next = in.crBits[word + 1];
+  // The common line ends in this word or the next: the two are taken without a guess
+  // which, as lines are about as long as a word.
+  if ((here | next) != 0) {
+    const std::size_t inHere = from + static_cast<std::size_t>(std::countr_zero(here));
+    const std::size_t inNext = 64 * (word + 1) + static_cast<std::size_t>(std::countr_zero(next));
+    return here != 0 ? inHere : inNext;
+  }
+  for (std::size_t w = word + 2; 64 * w < in.count; ++w) {
+    if (in.crBits[w] != 0) return 64 * w + static_cast<std::size_t>(std::countr_zero(in.crBits[w]));
+  }
+  return in.count;
+}
+
 // Bytes that end a run of an unquoted string item's text.
 bool endsItemRun(char c) { return c == ',' || c == kCr || c == kLf; }
 
@@ -81,56 +100,6 @@ void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits
   }
 }
 #endif
-
-namespace {
-
-// A word's places are written four at a time, whatever its number of bits (commonly none
-// or one): a loop that stopped at the last would guess wrong at most words.
-[[gnu::always_inline]] inline std::size_t placeBits(const std::uint64_t* bits, std::size_t words,
-                                                    std::uint32_t end,
-                                                    std::vector<std::uint32_t>& places) {
-  std::size_t found = 0;
-  for (std::size_t word = 0; word < words; ++word) {
-    if (places.size() < found + 64 + 4) places.resize(std::max(2 * places.size(), found + 68));
-    std::uint64_t left = bits[word];
-    const auto n = static_cast<std::size_t>(std::popcount(left));
-    const auto base = static_cast<std::uint32_t>(64 * word);
-    std::uint32_t* to = places.data() + found;
-    for (std::size_t i = 0; i < 4 || i < n; ++i) {
-      to[i] = base + static_cast<std::uint32_t>(std::countr_zero(left));
-      left &= left - 1;
-    }
-    found += n;
-  }
-  if (places.size() < found + 1) places.resize(found + 1);
-  places[found] = end;
-  return found;
-}
-
-}  // namespace
-
-std::size_t placesOfBitsPortable(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
-                                 std::vector<std::uint32_t>& places) {
-  return placeBits(bits, words, end, places);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// With the processor's own steps that count bits and find the lowest.
-[[gnu::target("popcnt,bmi")]] std::size_t placesOfBitsCounting(const std::uint64_t* bits,
-                                                               std::size_t words, std::uint32_t end,
-                                                               std::vector<std::uint32_t>& places) {
-  return placeBits(bits, words, end, places);
-}
-#endif
-
-std::size_t placesOfBits(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
-                         std::vector<std::uint32_t>& places) {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool counting = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-  if (counting) return placesOfBitsCounting(bits, words, end, places);
-#endif
-  return placesOfBitsPortable(bits, words, end, places);
-}
 
 void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -197,7 +166,7 @@ bool ByteReader::fill() {
 
 void ByteReader::locateBlockCrs() {
   const std::size_t words = (in_.count + 63) / 64;
-  if (in_.crBits.size() < words) in_.crBits.resize(words);
+  if (in_.crBits.size() < words + 1) in_.crBits.resize(words + 1);
   const char* bytes = in_.bytes.data();
   const std::size_t whole = in_.count / 64;
   locateCrs(bytes, whole, in_.crBits.data());
@@ -208,8 +177,7 @@ void ByteReader::locateBlockCrs() {
     }
     in_.crBits[whole] = bits;
   }
-  placesOfBits(in_.crBits.data(), words, static_cast<std::uint32_t>(in_.count), in_.crs);
-  in_.nextCr = 0;
+  in_.crBits[words] = 0;
 }
 
 // The first CR or LF of the file, before any end mark, tells its line ends. A block that
@@ -323,8 +291,7 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
 std::optional<std::string_view> ByteReader::wholeLine(ReadBlock& in) {
   const std::string_view run = locatedOrdinaryBytes(in);
   if (run.empty()) return std::nullopt;
-  while (in.crs[in.nextCr] < in.position) ++in.nextCr;
-  const std::size_t cr = in.crs[in.nextCr] - in.position;
+  const std::size_t cr = firstCrFrom(in, in.position) - in.position;
   if (cr + 1 >= run.size() || (cr > 0 && run[cr - 1] == kLf) || cr >= TextFiles::kLongestValue) {
     return std::nullopt;
   }

@@ -49,12 +49,9 @@ struct ReadBlock {
   // A Linux file's bytes as fetched, before each LF is read as CR LF.
   std::vector<char> fetched;
   // The block's CRs, located once per fetch so that the line scan finds a line's end
-  // without a search of its own: bit i % 64 of crBits[i / 64] is set when byte i is one,
-  // and crs holds their places in order, then `count`. crs[nextCr] is the first place
-  // that may lie at or behind `position` (no byte before a place passed is taken again).
+  // without a search of its own: bit i % 64 of crBits[i / 64] is set when byte i is one.
+  // A word of no bits follows the block's last.
   std::vector<std::uint64_t> crBits;
-  std::vector<std::uint32_t> crs;
-  std::size_t nextCr = 0;
 };
 
 /// The bytes of a file being read, fetched into its block as the scans need them. A
@@ -117,18 +114,6 @@ void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits
 void locateCrsSse2(const char* bytes, std::size_t words, std::uint64_t* bits);
 void locateCrsAvx2(const char* bytes, std::size_t words, std::uint64_t* bits);
 #endif
-/// The places of the bits set in `words` words of bits, in order, at the start of
-/// `places`, which grows as needed, and then `end`; gives their number. The others are
-/// its ways, with the processor's steps that count bits and without.
-std::size_t placesOfBits(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
-                         std::vector<std::uint32_t>& places);
-std::size_t placesOfBitsPortable(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
-                                 std::vector<std::uint32_t>& places);
-#if defined(__x86_64__) || defined(__i386__)
-std::size_t placesOfBitsCounting(const std::uint64_t* bits, std::size_t words, std::uint32_t end,
-                                 std::vector<std::uint32_t>& places);
-#endif
-
 enum class ItemKind { kString, kNumeric };
 
 /// The item scan: gathers one item's text and consumes its delimiter. Raises
