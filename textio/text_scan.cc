@@ -43,15 +43,8 @@ void gatherRun(std::string& text, ByteReader& in, std::string_view run, std::siz
 std::size_t firstCrFrom(const ReadBlock& in, std::size_t from) {
   const std::size_t word = from / 64;
   const std::uint64_t here = in.crBits[word] >> (from % 64);
-  const std::uint64_t next = in.crBits[word + 1];
-  // The common line ends in this word or the next: the two are taken without a guess
-  // which, as lines are about as long as a word.
-  if ((here | next) != 0) {
-    const std::size_t inHere = from + static_cast<std::size_t>(std::countr_zero(here));
-    const std::size_t inNext = 64 * (word + 1) + static_cast<std::size_t>(std::countr_zero(next));
-    return here != 0 ? inHere : inNext;
-  }
-  for (std::size_t w = word + 2; 64 * w < in.count; ++w) {
+  if (here != 0) return from + static_cast<std::size_t>(std::countr_zero(here));
+  for (std::size_t w = word + 1; 64 * w < in.count; ++w) {
     if (in.crBits[w] != 0) return 64 * w + static_cast<std::size_t>(std::countr_zero(in.crBits[w]));
   }
   return in.count;
@@ -166,7 +159,7 @@ bool ByteReader::fill() {
 
 void ByteReader::locateBlockCrs() {
   const std::size_t words = (in_.count + 63) / 64;
-  if (in_.crBits.size() < words + 1) in_.crBits.resize(words + 1);
+  if (in_.crBits.size() < words) in_.crBits.resize(words);
   const char* bytes = in_.bytes.data();
   const std::size_t whole = in_.count / 64;
   locateCrs(bytes, whole, in_.crBits.data());
@@ -177,7 +170,6 @@ void ByteReader::locateBlockCrs() {
     }
     in_.crBits[whole] = bits;
   }
-  in_.crBits[words] = 0;
 }
 
 // The first CR or LF of the file, before any end mark, tells its line ends. A block that

@@ -50,7 +50,6 @@ struct ReadBlock {
   std::vector<char> fetched;
   // The block's CRs, located once per fetch so that the line scan finds a line's end
   // without a search of its own: bit i % 64 of crBits[i / 64] is set when byte i is one.
-  // A word of no bits follows the block's last.
   std::vector<std::uint64_t> crBits;
 };
 
