@@ -61,21 +61,9 @@ void RedirectedDisplay::fitItem(std::size_t length) {
   if (length > static_cast<std::size_t>(left)) endLine();
 }
 
-void RedirectedDisplay::printText(std::string_view text) {
-  fitItem(text.size());
-  if (!writeShort(text, false)) write(text);
-}
-
-void RedirectedDisplay::printLine(std::string_view text) {
-  fitItem(text.size());
-  if (writeShort(text, true)) return;
-  write(text);
-  endLine();
-}
-
 // The two words are looked at for control bytes and copied with the same two loads.
 template <typename Word>
-bool RedirectedDisplay::writeShortAs(std::string_view bytes, bool lineEnd) {
+inline bool RedirectedDisplay::writeShortAs(std::string_view bytes, bool lineEnd) {
   const std::size_t size = bytes.size();
   const Word head = wordAt<Word>(bytes.data());
   const Word tail = wordAt<Word>(bytes.data() + size - sizeof(Word));
@@ -95,11 +83,23 @@ bool RedirectedDisplay::writeShortAs(std::string_view bytes, bool lineEnd) {
   return true;
 }
 
-bool RedirectedDisplay::writeShort(std::string_view bytes, bool lineEnd) {
+inline bool RedirectedDisplay::writeShort(std::string_view bytes, bool lineEnd) {
   const std::size_t size = bytes.size();
   if (size >= 8 && size <= 16) return writeShortAs<std::uint64_t>(bytes, lineEnd);
   if (size >= 4 && size < 8) return writeShortAs<std::uint32_t>(bytes, lineEnd);
   return false;
+}
+
+void RedirectedDisplay::printText(std::string_view text) {
+  fitItem(text.size());
+  if (!writeShort(text, false)) write(text);
+}
+
+void RedirectedDisplay::printLine(std::string_view text) {
+  fitItem(text.size());
+  if (writeShort(text, true)) return;
+  write(text);
+  endLine();
 }
 
 void RedirectedDisplay::write(std::string_view bytes) {

@@ -46,9 +46,9 @@ class RedirectedDisplay final : public Display {
   // A piece of 4 to 16 bytes (a name, a word of the dialogue) without a control byte,
   // with a line end behind it or not, put straight into the console's buffer; false, with
   // nothing written, for any other piece or when it does not fit.
-  bool writeShort(std::string_view bytes, bool lineEnd);
+  [[gnu::always_inline]] bool writeShort(std::string_view bytes, bool lineEnd);
   template <typename Word>
-  bool writeShortAs(std::string_view bytes, bool lineEnd);
+  [[gnu::always_inline]] bool writeShortAs(std::string_view bytes, bool lineEnd);
   // Text that holds control bytes; out of line, so that write() stays small.
   [[gnu::noinline]] void writeWithControls(std::string_view bytes);
   void advanceColumn();

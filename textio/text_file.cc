@@ -266,9 +266,14 @@ void TextFiles::writeLine(int number, std::string_view text, const CallSite& sit
     file.count += text.size() + 2;
     return;
   }
+  writeLineAcross(number, file, text, site);
+}
+
+// A line that fills the block: the full block is written out when the next byte arrives.
+void TextFiles::writeLineAcross(int number, TextFile& file, std::string_view text,
+                                const CallSite& site) {
   auto put = [&](std::string_view bytes) {
     while (!bytes.empty()) {
-      // A full block is written out only when the next byte arrives.
       if (file.count == kBlockSize) writeOut(number, file, site);
       const std::size_t room = std::min(kBlockSize - file.count, bytes.size());
       std::memcpy(file.block.data() + file.count, bytes.data(), room);

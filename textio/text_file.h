@@ -118,7 +118,8 @@ class TextFiles {
   TextFile& fileFor(int number, const CallSite& site);
   TextFile& readerFor(int number, const CallSite& site);
   void writeOut(int number, TextFile& file, const CallSite& site);
-  void putByte(int number, TextFile& file, char byte, const CallSite& site);
+  [[gnu::noinline]] void writeLineAcross(int number, TextFile& file, std::string_view text,
+                                         const CallSite& site);
 
   Host& host_;
   std::array<std::unique_ptr<TextFile>, kHighestNumber + 1> files_;
