@@ -72,7 +72,7 @@ void updateList(Services& services, const Configuration& configuration) {
   writePatternLines(files, kListOut, configuration);
   files.readField(kAllfiles);
 
-  ListedNames listed(files, listPath, kOldList);
+  ListedNames listed(files, listPath, kOldList, kAllfiles);
   std::string buffer;
   while (!files.atEnd(kAllfiles)) {
     const std::string_view line = files.readLine(kAllfiles, buffer);

@@ -36,10 +36,29 @@ std::string_view nameAsReadBack(std::string_view name, std::string& spelled) {
 
 }  // namespace
 
-ListedNames::ListedNames(TextFiles& files, std::string listPath, int number)
-    : files_(files), listPath_(std::move(listPath)), number_(number) {}
+ListedNames::ListedNames(TextFiles& files, std::string listPath, int number, int entriesNumber)
+    : files_(files),
+      listPath_(std::move(listPath)),
+      number_(number),
+      entriesNumber_(entriesNumber) {}
+
+// The first entry line among the bytes that follow the question's line (lines that are no
+// entry are passed over), as far as they are at hand; a line that is cut off, or bytes that
+// the line rules read otherwise, only make the memory asked for the wrong one.
+void ListedNames::expectNextEntry() {
+  std::string_view following = files_.unreadBytes(entriesNumber_);
+  while (!following.empty() && !isEntryLine(following)) {
+    const std::size_t cr = following.find('\r');
+    if (cr == std::string_view::npos) return;
+    following.remove_prefix(cr + 1);
+    if (!following.empty() && following.front() == '\n') following.remove_prefix(1);
+  }
+  std::string spelled;
+  names_.expect(nameAsReadBack(entryName(following.substr(0, following.find('\r'))), spelled));
+}
 
 bool ListedNames::isListed(std::string_view entryLine) {
+  if (entriesNumber_ != 0 && !names_.questionsInStep()) expectNextEntry();
   std::string spelled;
   const std::string_view key = nameAsReadBack(entryName(entryLine), spelled);
   if (names_.contains(key)) return true;

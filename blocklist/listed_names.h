@@ -21,17 +21,24 @@ class TextFiles;
 class ListedNames {
  public:
   /// The old list at `listPath`, read under file `number`, which is open from the first
-  /// question that needs to read until the list has been read to its end.
-  ListedNames(TextFiles& files, std::string listPath, int number);
+  /// question that needs to read until the list has been read to its end. The questions'
+  /// entry lines are read from file `entriesNumber` when it is not 0: each question then
+  /// looks at the bytes that follow its line there and readies the memory for the next
+  /// entry's question, which a table far larger than the caches otherwise waits for when
+  /// the old list holds the names in another order.
+  ListedNames(TextFiles& files, std::string listPath, int number, int entriesNumber = 0);
 
   /// isListed for an allfiles entry line. Raises the errors of opening and reading the
   /// old list (kFileNotFound when there is none) as a fresh scan would meet them.
   bool isListed(std::string_view entryLine);
 
  private:
+  void expectNextEntry();
+
   TextFiles& files_;
   std::string listPath_;
   int number_;
+  int entriesNumber_;
   bool opened_ = false;
   bool readToEnd_ = false;
   // The items read so far that can be a key: no key is longer than an entry name.

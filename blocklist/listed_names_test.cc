@@ -223,6 +223,44 @@ TEST(ListedNamesTest, FindsNamesOfEveryLengthThatABuildWrote) {
   }
 }
 
+// Questions about the entries of a file, each looking ahead in it for the next entry:
+// lines that are no entry, a last line without a line end and an old list in another
+// order than the entries change no answer.
+TEST(ListedNamesTest, LookingAheadInTheEntriesFileChangesNoAnswer) {
+  FakeHost host;
+  std::string oldList = "*.EXE\r\n";
+  std::string allfiles = "Larkmoor: all files\r\n";
+  std::vector<std::pair<std::string, bool>> entries;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "F" + std::to_string(i * 7919 % 3001) + ".ZIP";
+    const bool listed = i % 5 != 0;
+    entries.emplace_back(name, listed);
+    allfiles += name + std::string(13 - name.size(), ' ') + "1234  a file\r\n";
+    if (i % 4 == 0) allfiles += i % 8 == 0 ? "\r\n" : "   its description goes on\r\n";
+  }
+  allfiles += "LAST.ZIP     9";  // no line end
+  entries.emplace_back("LAST.ZIP", true);
+  for (std::size_t i = entries.size(); i-- > 0;) {  // the other way round
+    if (entries[i].second) oldList += entries[i].first + "\r\n";
+  }
+  host.put(kListHostPath, oldList);
+  host.put("/lm/work/ALLFILES.TXT", allfiles);
+  TextFiles files(host);
+  files.openTextFile("\\LM\\WORK\\ALLFILES.TXT", 2, FileMode::kReading);
+  std::string buffer;
+  files.readLine(2, buffer);
+  ListedNames listed(files, kListPath, kOldList, 2);
+  std::size_t asked = 0;
+  while (!files.atEnd(2)) {
+    const std::string line(files.readLine(2, buffer));
+    if (!isEntryLine(line)) continue;
+    ASSERT_LT(asked, entries.size());
+    EXPECT_EQ(entries[asked].second, listed.isListed(line)) << line;
+    ++asked;
+  }
+  EXPECT_EQ(entries.size(), asked);
+}
+
 TEST(ListedNamesTest, ReadsTheOldListOnceAtTheFirstEntry) {
   FakeHost host;
   host.put(kListHostPath, "A.ZIP\r\nB.ZIP\r\n");

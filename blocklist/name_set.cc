@@ -86,6 +86,14 @@ bool NameSet::contains(std::string_view name) {
   return true;
 }
 
+void NameSet::expect(std::string_view name) const {
+  Slot slot;
+  if (table_.empty() || name.empty() || !slotOf(name, slot)) return;
+  const std::uint64_t hash = hashOf(slot);
+  __builtin_prefetch(&table_[hash & (table_.size() - 1)]);
+  if (!samples_.empty()) __builtin_prefetch(&samples_[hash & (samples_.size() - 1)]);
+}
+
 void NameSet::keepInOrder(const Slot& name, std::uint64_t hash) {
   if (inserted_ % kChunkNames == 0) order_.push_back(std::make_unique<Slot[]>(kChunkNames));
   order_[inserted_ / kChunkNames][inserted_ % kChunkNames] = name;

@@ -35,6 +35,12 @@ class NameSet {
   /// Places the names inserted since the last batch first, so that a run of questions
   /// looks at the table alone.
   bool contains(std::string_view name);
+  /// True while the questions follow the order of insertion: the next one is answered
+  /// from memory read in a row.
+  bool questionsInStep() const { return inStep_; }
+  /// Asks the memory for the places that a question about `name` will visit, and answers
+  /// nothing: a question asked a little later does not wait for the memory then.
+  void expect(std::string_view name) const;
 
  private:
   // Names inserted but not yet placed. Each one's slot is asked of the memory when it is
@@ -72,9 +78,9 @@ class NameSet {
   std::array<Pending, kBatch> pending_{};
   std::size_t pendingCount_ = 0;
   std::vector<std::unique_ptr<Slot[]>> order_;
-  std::size_t inserted_ = 0;  // names in order_
-  std::size_t next_ = 0;      // where the next question looks first
-  bool inStep_ = true;        // whether the questions have been following the order
+  std::size_t inserted_ = 0;     // names in order_
+  std::size_t next_ = 0;         // where the next question looks first
+  bool inStep_ = true;           // whether the questions have been following the order
   std::vector<Sample> samples_;  // open-addressed by the names' hashes
   std::size_t sampleCount_ = 0;
 };

@@ -221,6 +221,12 @@ std::string_view TextFiles::readLine(int number, std::string& buffer, const Call
   return scanLine(in, buffer, site);
 }
 
+std::string_view TextFiles::unreadBytes(int number, const CallSite& site) {
+  const ReadBlock& in = readerFor(number, site).in;
+  if (in.ended || in.position >= in.mark) return {};
+  return std::string_view(in.bytes.data() + in.position, in.mark - in.position);
+}
+
 bool TextFiles::atEnd(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kReading) raiseError(error::kBadFileMode, site);

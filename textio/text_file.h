@@ -98,6 +98,10 @@ class TextFiles {
   /// closed. Raises kInputPastEndOfFile at the end.
   std::string_view readLine(int number, std::string& buffer,
                             const CallSite& site = CallSite::current());
+  /// The bytes fetched from file `number` and not read yet, as far as its block holds them:
+  /// what the next reads will take (before the rules of items and lines are applied), for
+  /// a reader that wants to ready itself for them. Valid until the file is next read.
+  std::string_view unreadBytes(int number, const CallSite& site = CallSite::current());
   /// True when no byte remains before the end or an end mark; consumes nothing.
   bool atEnd(int number, const CallSite& site = CallSite::current());
 
