@@ -216,7 +216,9 @@ float TextFiles::readNumberField(int number, const CallSite& site) {
 
 std::string_view TextFiles::readLine(int number, std::string& buffer, const CallSite& site) {
   TextFile& file = readerFor(number, site);
-  if (const std::optional<std::string_view> line = ByteReader::wholeLine(file.in)) return *line;
+  if (const std::string_view line = ByteReader::wholeLine(file.in); line.data() != nullptr) {
+    return line;
+  }
   ByteReader in(host_, file.in, file.handle, site);
   return scanLine(in, buffer, site);
 }
@@ -230,8 +232,8 @@ std::string_view TextFiles::unreadBytes(int number, const CallSite& site) {
 bool TextFiles::atEnd(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kReading) raiseError(error::kBadFileMode, site);
+  if (ByteReader::byteInBlock(file.in)) return false;
   ByteReader in(host_, file.in, file.handle, site);
-  if (in.byteInBlock()) return false;
   if (in.take() == kEndOfBytes) return true;
   in.putBack();
   return false;

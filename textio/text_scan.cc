@@ -280,12 +280,12 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
   return text;
 }
 
-std::optional<std::string_view> ByteReader::wholeLine(ReadBlock& in) {
+std::string_view ByteReader::wholeLine(ReadBlock& in) {
   const std::string_view run = locatedOrdinaryBytes(in);
-  if (run.empty()) return std::nullopt;
+  if (run.empty()) return {};
   const std::size_t cr = firstCrFrom(in, in.position) - in.position;
   if (cr + 1 >= run.size() || (cr > 0 && run[cr - 1] == kLf) || cr >= TextFiles::kLongestValue) {
-    return std::nullopt;
+    return {};
   }
   in.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
   return run.substr(0, cr);

@@ -63,7 +63,7 @@ class ByteReader {
   /// so neither it nor any byte behind it is ever delivered.
   int take();
   /// True when take() gives a byte without fetching: one lies before the block's end mark.
-  bool byteInBlock() const { return !in_.ended && in_.position < in_.mark; }
+  static bool byteInBlock(const ReadBlock& in) { return !in.ended && in.position < in.mark; }
   /// Puts back the byte last taken; the block still holds it.
   void putBack() { --in_.position; }
   /// The unread bytes that hold neither NUL nor an end mark, from the next byte on; empty
@@ -82,9 +82,10 @@ class ByteReader {
   void skip(std::size_t n) { in_.position += n; }
   /// The common line, taken in one piece: ordinary bytes up to a CR that no LF comes
   /// before, all in the block with the byte behind the CR. Consumes it and its line end,
-  /// and gives it; nothing when the line is any other. It needs no fetch, so it takes
-  /// the block alone.
-  static std::optional<std::string_view> wholeLine(ReadBlock& in);
+  /// and gives it; a view of no data (a null pointer, unlike an empty line's) when the
+  /// line is any other. It needs no fetch, so it takes the block alone, and the view comes
+  /// back in registers: a full build takes a million lines.
+  static std::string_view wholeLine(ReadBlock& in);
   /// The common string item, taken in one piece: ordinary bytes that begin with none of
   /// blank, tab, quote, comma, CR or LF, up to a CR before any comma or LF, with the byte
   /// behind the CR in the block. Consumes it and its line end, and gives its value (the
