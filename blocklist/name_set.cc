@@ -150,7 +150,7 @@ void NameSet::placePending() {
 
 // Pending names are placed later, in the new table.
 void NameSet::grow() {
-  std::vector<Slot> old = std::move(table_);
+  const auto old = std::move(table_);
   table_.assign(old.empty() ? 1024 : old.size() * 2, kEmptySlot);
   const std::size_t mask = table_.size() - 1;
   for (const Slot& name : old) {

@@ -26,12 +26,13 @@ TEST(NameSetTest, HoldsExactlyTheNamesInsertedByteForByte) {
   EXPECT_FALSE(names.contains("LONGNAME.ZIP" "X"));
 }
 
+// Grown past the 2 MiB from which the table lies in memory of its own kind.
 TEST(NameSetTest, AgreesWithAStandardSetAcrossGrowth) {
   NameSet names;
   std::set<std::string> reference;
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     std::string name(1 + next() % 12, ' ');
     for (char& c : name) c = static_cast<char>('A' + next() % 4);
     names.insert(name);
