@@ -27,6 +27,6 @@ void* allocateLarge(std::size_t bytes) {
   return memory;
 }
 
-void freeLarge(void* memory, std::size_t) { std::free(memory); }
+void freeLarge(void* memory) { std::free(memory); }
 
 }  // namespace ravlin

@@ -12,7 +12,7 @@ namespace ravlin {
 
 /// `bytes` of memory, or std::bad_alloc.
 void* allocateLarge(std::size_t bytes);
-void freeLarge(void* memory, std::size_t bytes);
+void freeLarge(void* memory);
 
 /// The allocator of a container that holds such a table.
 template <typename T>
@@ -22,7 +22,7 @@ struct LargeAllocator {
   template <typename U>
   LargeAllocator(const LargeAllocator<U>&) {}
   T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
-  void deallocate(T* memory, std::size_t n) { freeLarge(memory, n * sizeof(T)); }
+  void deallocate(T* memory, std::size_t) { freeLarge(memory); }
   template <typename U>
   bool operator==(const LargeAllocator<U>&) const {
     return true;

@@ -163,12 +163,10 @@ void ByteReader::locateBlockCrs() {
   const char* bytes = in_.bytes.data();
   const std::size_t whole = in_.count / 64;
   locateCrs(bytes, whole, in_.crBits.data());
-  if (whole < words) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 64 * whole; i < in_.count; ++i) {
-      bits |= static_cast<std::uint64_t>(bytes[i] == kCr) << (i % 64);
-    }
-    in_.crBits[whole] = bits;
+  if (whole < words) {  // the last bytes, as a word padded with NULs
+    char last[64] = {};
+    std::memcpy(last, bytes + 64 * whole, in_.count - 64 * whole);
+    locateCrsBytewise(last, 1, &in_.crBits[whole]);
   }
 }
 
