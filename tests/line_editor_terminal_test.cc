@@ -28,6 +28,12 @@ bool cursorAt(const VirtualTerminal& terminal, int line, int column) {
          terminal.cursorColumn() == column;
 }
 
+// Keys typed together may be read in more than one go, and the cursor passes the awaited
+// place on the way: the wait is for the whole line shown with the cursor there.
+bool shownWithCursorAt(const VirtualTerminal& terminal, const std::string& text, int column) {
+  return terminal.row(1) == text && cursorAt(terminal, 1, column);
+}
+
 TEST(LineEditorOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
   TerminalHarness harness(40, 10);
   harness.startDialogue([](Dialogue& dialogue) {
@@ -42,9 +48,9 @@ TEST(LineEditorOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
   EXPECT_EQ(harness.terminal().cursorShape(), VirtualTerminal::CursorShape::kUnderline);
 
   harness.type("abc\x1b[D\x1b[D");
-  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return cursorAt(t, 1, 8); }))
+  ASSERT_TRUE(harness.waitUntil(
+      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "Name? abc", 8); }))
       << harness.screenText();
-  EXPECT_EQ(harness.row(1), "Name? abc");
 
   harness.type("\x1b[2~");  // Ins
   ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
@@ -128,7 +134,8 @@ TEST(LineEditorOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
   });
   ASSERT_TRUE(harness.waitForText("Name?"));
   harness.type("abcd\x1b[D\x1b[D");
-  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return cursorAt(t, 1, 9); }))
+  ASSERT_TRUE(harness.waitUntil(
+      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "Name? abcd", 9); }))
       << harness.screenText();
   harness.type("\x03");
   ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
