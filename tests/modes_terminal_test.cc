@@ -116,13 +116,16 @@ TEST(ModesOnTerminalTest, UpdateClearsTheScreenAndWaitsForALine) {
 namespace ravlin::testing_support {
 namespace {
 
-// Types a key and waits until the screen shows `expected` somewhere.
-// The terminal's rows come back without trailing blanks.
+// Types keys and waits until a row of the screen reads `expected`, whole: a part of the
+// row would also match while the keys are still being read. The terminal's rows come back
+// without trailing blanks.
 void typeAndSee(TerminalHarness& harness, std::string_view keys, std::string_view expected) {
   while (expected.ends_with(' ')) expected.remove_suffix(1);
   harness.type(keys);
-  ASSERT_TRUE(harness.waitForText(expected)) << "after " << testing::PrintToString(std::string(keys))
-                                             << "\n" << harness.screenText();
+  ASSERT_TRUE(harness.waitUntil([expected](const VirtualTerminal& t) {
+    const auto rows = t.rows();
+    return std::find(rows.begin(), rows.end(), expected) != rows.end();
+  })) << "after " << testing::PrintToString(std::string(keys)) << "\n" << harness.screenText();
 }
 
 TEST(ModesOnTerminalTest, SetupTypedKeyByKeyWithEditing) {
@@ -143,7 +146,8 @@ TEST(ModesOnTerminalTest, SetupTypedKeyByKeyWithEditing) {
   ASSERT_NO_FATAL_FAILURE(typeAndSee(harness, "", q2));
   // FILES, Home, Ins, insert C:\LM\, Ctrl+End after a mistake, Esc clears all.
   typeAndSee(harness, "FILES\x1b[H\x1b[2~C:\\LM\\", q2 + "C:\\LM\\FILES");
-  typeAndSee(harness, "\x1b[F" "JUNK\x1b[D\x1b[D\x1b[D\x1b[D\x1b[1;5F", q2 + "C:\\LM\\FILES");
+  typeAndSee(harness, "\x1b[F" "JUNK", q2 + "C:\\LM\\FILESJUNK");
+  typeAndSee(harness, "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[1;5F", q2 + "C:\\LM\\FILES");
   // A lone Esc is told from the start of a sequence by a short wait: see it clear the line.
   harness.type("\x1b");
   ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
