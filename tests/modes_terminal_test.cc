@@ -149,11 +149,7 @@ TEST(ModesOnTerminalTest, SetupTypedKeyByKeyWithEditing) {
   typeAndSee(harness, "\x1b[F" "JUNK", q2 + "C:\\LM\\FILESJUNK");
   typeAndSee(harness, "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[1;5F", q2 + "C:\\LM\\FILES");
   // A lone Esc is told from the start of a sequence by a short wait: see it clear the line.
-  harness.type("\x1b");
-  ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
-    const auto all = t.rows();
-    return std::find(all.begin(), all.end(), q2.substr(0, q2.size() - 1)) != all.end();
-  })) << harness.screenText();
+  ASSERT_NO_FATAL_FAILURE(typeAndSee(harness, "\x1b", q2));
   typeAndSee(harness, "C:\\LM\\FILES\r", " What is the name of your allfiles list?? ");
   typeAndSee(harness, "ALLFILES.TXT\r", " Do you have any special extensions you wish to lock out?? ");
   const std::string q5 = "How many different extensions do you wish to lock out?? ";
