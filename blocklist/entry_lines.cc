@@ -1,14 +1,13 @@
 #include "blocklist/entry_lines.h"
 
 #include "config/configuration.h"
+#include "runtime/ascii.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
 
 bool isEntryLine(std::string_view line) {
-  if (line.empty()) return false;
-  const char first = line.front();
-  return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  return !line.empty() && isAsciiLetter(line.front());
 }
 
 std::string_view entryName(std::string_view line) { return line.substr(0, kEntryNameLength); }

@@ -3,19 +3,19 @@
 #include <utility>
 
 #include "blocklist/entry_lines.h"
+#include "textio/item_text.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
 namespace {
 
-// What an entry name written as a line of the list reads back as, item by item: the item
-// ends at a comma, NUL and LF bytes (and a CR behind an LF) are dropped, and trailing
-// blanks removed. For an ordinary name that is the name itself without its trailing
-// blanks; a name holding one of those bytes is spelled out anew in `spelled`.
+// What an entry name written as a line of the list reads back as: the item scan drops its
+// NUL and LF bytes (and a CR, which in a line stands behind an LF), and the item text rule
+// makes the value of what is left. An ordinary name is read back without a copy; a name
+// holding one of the dropped bytes is spelled out anew in `spelled`.
 bool changesWhenReadBack(std::string_view name) {
   for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= '\r' ? byte == '\0' || byte == '\n' || byte == '\r' : byte == ',') return true;
+    if (c == '\0' || c == '\n' || c == '\r') return true;
   }
   return false;
 }
@@ -23,15 +23,12 @@ bool changesWhenReadBack(std::string_view name) {
 std::string_view nameAsReadBack(std::string_view name, std::string& spelled) {
   if (changesWhenReadBack(name)) {
     spelled.clear();
-    for (char c : name) {
-      if (c == ',') break;
-      if (c == '\0' || c == '\n' || c == '\r') continue;
-      spelled.push_back(c);
+    for (const char c : name) {
+      if (c != '\0' && c != '\n' && c != '\r') spelled.push_back(c);
     }
     name = spelled;
   }
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
+  return viewItemText(name).value;
 }
 
 }  // namespace

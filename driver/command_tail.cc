@@ -1,5 +1,7 @@
 #include "driver/command_tail.h"
 
+#include "runtime/ascii.h"
+
 namespace ravlin {
 
 std::string commandTail(const std::vector<std::string>& arguments) {
@@ -12,8 +14,7 @@ std::string commandTail(const std::vector<std::string>& arguments) {
   while (start < joined.size() && joined[start] == ' ') ++start;
   std::string tail;
   for (std::size_t i = start; i < joined.size() && joined[i] != '\r' && joined[i] != '\0'; ++i) {
-    const char c = joined[i];
-    tail += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    tail += upperCase(joined[i]);
   }
   return tail;
 }

@@ -198,14 +198,12 @@ std::string TextFiles::readField(int number, const CallSite& site) {
   ByteReader in(host_, file.in, file.handle, site);
   if (const std::optional<std::string_view> item = in.plainItem()) return std::string(*item);
   std::string text = scanItem(in, ItemKind::kString, site);
-  // An unquoted item's text holds no comma; when it begins with none of the bytes that
-  // the item text rule drops, its value is the text without its trailing blanks.
-  if (!text.empty() && text[0] != '"' && text[0] != ' ' && text[0] != '\t' && text[0] != '\n') {
-    const std::size_t end = text.find_last_not_of(' ');
-    text.resize(end == std::string::npos ? 0 : end + 1);
-    return text;
-  }
-  return takeItemText(text).value;
+  // The value lies inside the text: it is cut out in place.
+  const std::string_view value = viewItemText(text).value;
+  const auto from = static_cast<std::size_t>(value.data() - text.data());
+  text.resize(from + value.size());
+  text.erase(0, from);
+  return text;
 }
 
 float TextFiles::readNumberField(int number, const CallSite& site) {

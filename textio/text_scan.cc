@@ -11,6 +11,7 @@
 
 #include "platform/host.h"
 #include "textio/host_errors.h"
+#include "textio/item_text.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -293,16 +294,14 @@ std::optional<std::string_view> ByteReader::plainItem() {
   const std::string_view run = locatedOrdinaryBytes();
   if (run.empty()) return std::nullopt;
   const char first = run.front();
-  if (first == ' ' || first == '\t' || first == '"') return std::nullopt;
+  if (isDroppedBeforeItem(first) || first == '"') return std::nullopt;
   std::size_t cr = 0;
   while (cr < run.size() && !endsItemRun(run[cr])) ++cr;
   if (cr == 0 || cr + 1 >= run.size() || run[cr] != kCr || cr >= TextFiles::kLongestValue) {
     return std::nullopt;
   }
   in_.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
-  std::size_t length = cr;
-  while (run[length - 1] == ' ') --length;  // the first byte is no blank
-  return run.substr(0, length);
+  return trimTrailingBlanks(run.substr(0, cr));
 }
 
 std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site) {
