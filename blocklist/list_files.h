@@ -39,15 +39,15 @@ void lockWorkDirectory(Host& host, std::string_view listName,
 ListFiles listFilesOf(Host& host, std::string_view listName, std::string_view tempName,
                       const CallSite& site = CallSite::current());
 
-/// Whether the replacement needs an old list: the update's does, as deleting it did.
+/// Whether the replacement needs an old list: the update's does.
 enum class OldList { kMustExist, kMayBeMissing };
 
 /// Puts the new list in the place of the list in one atomic step, so that the list is whole
-/// at every moment, and puts the change of names on the disk. Checks first what deleting
-/// the old list and renaming the new one checked on DOS: kFileNotFound (no old list, when
-/// one must exist), kFileAlreadyOpen (either is an open text file), kPathFileAccessError (a
-/// read-only list); a refused rename raises kFileNotFound, kPathNotFound,
-/// kFileAlreadyExists, kRenameAcrossDisks or kIllegalFunctionCall by its reason.
+/// at every moment, and puts the change of names on the disk. Checks first that the step
+/// may go ahead: kFileNotFound (no old list, when one must exist), kFileAlreadyOpen (either
+/// is an open text file), kPathFileAccessError (a read-only list); a refused rename raises
+/// kFileNotFound, kPathNotFound, kFileAlreadyExists, kRenameAcrossDisks or
+/// kIllegalFunctionCall by its reason.
 void replaceList(Host& host, TextFiles& files, const ListFiles& lists, OldList oldList,
                  const CallSite& site = CallSite::current());
 

@@ -476,16 +476,7 @@ const FakeHost::Node& FakeHost::fileAt(const std::string& path) const {
 
 std::string FakeHost::text(const std::string& path) const { return fileAt(path).file->bytes; }
 
-std::string FakeHost::syncedText(const std::string& path) const {
-  return fileAt(path).file->synced;
-}
-
 bool FakeHost::exists(const std::string& path) const { return nodes_.count(normal(path)) > 0; }
-
-bool FakeHost::isDirectory(const std::string& path) const {
-  auto found = nodes_.find(normal(path));
-  return found != nodes_.end() && found->second.isDirectory;
-}
 
 FakeHost::Node& FakeHost::nodeAt(const std::string& path) {
   auto found = nodes_.find(normal(path));

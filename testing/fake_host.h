@@ -105,11 +105,8 @@ class FakeHost final : public Host {
   void put(const std::string& path, std::string_view bytes);
   /// The file's bytes; throws std::logic_error when there is no such file.
   std::string text(const std::string& path) const;
-  /// The file's bytes as of its last sync (what a crash would leave); throws as text().
-  std::string syncedText(const std::string& path) const;
   /// True for a file or a directory.
   bool exists(const std::string& path) const;
-  bool isDirectory(const std::string& path) const;
   /// Every file with its bytes, and every directory (its path ending in "/") with an empty
   /// text: the whole disk, for tests that must see that nothing else changed.
   std::map<std::string, std::string> snapshot() const;

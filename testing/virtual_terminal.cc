@@ -32,7 +32,6 @@ struct VirtualTerminal::Impl {
   int lines = 0;
   std::string answers;
   bool cursorVisible = true;
-  bool cursorBlinking = true;
   CursorShape cursorShape = CursorShape::kBlock;
   int bells = 0;
 
@@ -45,9 +44,6 @@ struct VirtualTerminal::Impl {
     switch (prop) {
       case VTERM_PROP_CURSORVISIBLE:
         self.cursorVisible = value->boolean != 0;
-        break;
-      case VTERM_PROP_CURSORBLINK:
-        self.cursorBlinking = value->boolean != 0;
         break;
       case VTERM_PROP_CURSORSHAPE:
         if (value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE) {
@@ -158,7 +154,6 @@ bool VirtualTerminal::cursorVisible() const { return impl_->cursorVisible; }
 
 VirtualTerminal::CursorShape VirtualTerminal::cursorShape() const { return impl_->cursorShape; }
 
-bool VirtualTerminal::cursorBlinking() const { return impl_->cursorBlinking; }
 
 int VirtualTerminal::bells() const { return impl_->bells; }
 

@@ -43,7 +43,6 @@ class VirtualTerminal {
   int cursorColumn() const;
   bool cursorVisible() const;
   CursorShape cursorShape() const;
-  bool cursorBlinking() const;
   int bells() const;
 
  private:
