@@ -21,6 +21,7 @@
 
 #include "blocklist/list_files.h"
 #include "platform/host.h"
+#include "testing/board_fixtures.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
 #include "testing/text_lines.h"
@@ -28,12 +29,6 @@
 
 namespace ravlin {
 namespace {
-
-// The update's replacement of the list named `list` by the new list named `temp`.
-void replaceByNames(Host& host, TextFiles& files, std::string_view temp, std::string_view list) {
-  replaceList(host, files, listFilesOf(host, list, temp), OldList::kMustExist);
-}
-
 
 // --- The failure rows ------------------------------------------------------------------
 
@@ -106,7 +101,7 @@ const std::string kAllfiles = numberedLines("FILE.ZIP  listed ", 50);
 struct Board {
   Board() {
     host.setCurrentDirectory("/lm/work");
-    host.put("/lm/work/GAVO.DAT", "WORK\r\nFILES\r\nALL.TXT\r\n 1 \r\nEXE\r\n");
+    host.put("/lm/work/GAVO.DAT", kGavo);
     host.put("/lm/work/RAVLIN.BBS", kOldList);
     host.put("/lm/work/LOCKED.BBS", "locked\r\n");
     host.setReadOnly("/lm/work/LOCKED.BBS");

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "testing/board_fixtures.h"
 #include "testing/fake_host.h"
 #include "testing/run_time_errors.h"
 #include "testing/text_lines.h"
@@ -22,12 +23,6 @@
 
 namespace ravlin {
 namespace {
-
-// The update's replacement of the list named `list` by the new list named `temp`.
-void replaceByNames(Host& host, TextFiles& files, std::string_view temp, std::string_view list) {
-  replaceList(host, files, listFilesOf(host, list, temp), OldList::kMustExist);
-}
-
 
 class ListFilesTest : public ::testing::Test {
  protected:

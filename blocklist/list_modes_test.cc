@@ -12,24 +12,19 @@
 
 #include "driver/program.h"
 #include "testing/fake_console.h"
+#include "testing/board_fixtures.h"
 #include "testing/fake_host.h"
 
 namespace ravlin {
 namespace {
 
-std::string lines(std::initializer_list<std::string_view> all) {
-  std::string text;
-  for (auto line : all) (text += line) += "\r\n";
-  return text;
-}
-
 class ListModesTest : public testing::Test {
  protected:
   ListModesTest() {
     host_.setCurrentDirectory("/lm/ravlin");
-    host_.put("/lm/ravlin/GAVO.DAT", lines({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 1 ", "EXE"}));
-    host_.put("/lm/files/ALLFILES.TXT", lines({"header", "NEW.ZIP", "OLD.ZIP"}));
-    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", lines({"*.EXE", "OLD.ZIP"}));
+    host_.put("/lm/ravlin/GAVO.DAT", crlf({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 1 ", "EXE"}));
+    host_.put("/lm/files/ALLFILES.TXT", crlf({"header", "NEW.ZIP", "OLD.ZIP"}));
+    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", crlf({"*.EXE", "OLD.ZIP"}));
     console_.setTerminal(false, false);
   }
 
@@ -65,12 +60,12 @@ TEST_F(ListModesTest, FullBuildReadsTheFirstItemThenWritesTheNewListBesideTheOld
   EXPECT_LT(made, synced);
   EXPECT_LT(synced, replaced);
   EXPECT_EQ(-1, placeOf("open-write")) << "the list itself is never written";
-  EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
   EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
 }
 
 TEST_F(ListModesTest, TooManyExtensionsTouchNoListFile) {
-  host_.put("/lm/ravlin/GAVO.DAT", lines({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 25 "}));
+  host_.put("/lm/ravlin/GAVO.DAT", crlf({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 25 "}));
   for (const char* tail : {"W", "U"}) {
     SCOPED_TRACE(tail);
     EXPECT_EQ(9, run(tail));
@@ -82,11 +77,11 @@ TEST_F(ListModesTest, TooManyExtensionsTouchNoListFile) {
 }
 
 TEST_F(ListModesTest, UpdateReadsTheOldListOnceForAllEntriesAndOnceToCopyIt) {
-  std::string allfiles = lines({"header"});
+  std::string allfiles = crlf({"header"});
   std::string oldList;
   for (int i = 0; i < 500; ++i) {
-    allfiles += lines({"F" + std::to_string(i) + ".ZIP"});
-    if (i % 2 == 0) oldList += lines({"F" + std::to_string(i) + ".ZIP"});
+    allfiles += crlf({"F" + std::to_string(i) + ".ZIP"});
+    if (i % 2 == 0) oldList += crlf({"F" + std::to_string(i) + ".ZIP"});
   }
   host_.put("/lm/files/ALLFILES.TXT", allfiles);
   host_.put("/lm/ravlin/WORK/RAVLIN.BBS", oldList);
@@ -94,14 +89,14 @@ TEST_F(ListModesTest, UpdateReadsTheOldListOnceForAllEntriesAndOnceToCopyIt) {
   EXPECT_EQ(2u, host_.logOf(HostCall::kOpenForReading).size() - 2) << "GAVO.DAT, the allfiles list, and the old "
                                                          "list twice";
   const std::string list = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
-  EXPECT_TRUE(list.starts_with(lines({"*.EXE", "F1.ZIP", "F3.ZIP"})));
+  EXPECT_TRUE(list.starts_with(crlf({"*.EXE", "F1.ZIP", "F3.ZIP"})));
   EXPECT_TRUE(list.ends_with(oldList));
   EXPECT_EQ(1u + 500u, static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')));
 }
 
 TEST_F(ListModesTest, UpdateReplacesTheListThenMakesTheWorkDirectoryCurrent) {
   ASSERT_EQ(0, run("U"));
-  EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
   EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
   std::string current;
   host_.currentDirectory(current);
@@ -114,10 +109,10 @@ TEST_F(ListModesTest, UpdateReplacesTheListThenMakesTheWorkDirectoryCurrent) {
 }
 
 TEST_F(ListModesTest, EmptyWorkDirectoryNamesTheRoot) {
-  host_.put("/lm/ravlin/GAVO.DAT", lines({"\\", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
-  host_.put("/RAVLIN.BBS", lines({"OLD.ZIP"}));
+  host_.put("/lm/ravlin/GAVO.DAT", crlf({"\\", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
+  host_.put("/RAVLIN.BBS", crlf({"OLD.ZIP"}));
   ASSERT_EQ(0, run("U"));
-  EXPECT_EQ(lines({"NEW.ZIP", "OLD.ZIP"}), host_.text("/RAVLIN.BBS"));
+  EXPECT_EQ(crlf({"NEW.ZIP", "OLD.ZIP"}), host_.text("/RAVLIN.BBS"));
   EXPECT_FALSE(host_.exists("/TEMP.BBS"));
   std::string current;
   host_.currentDirectory(current);
@@ -129,7 +124,7 @@ TEST_F(ListModesTest, CrashDuringTheReplacementLeavesAWholeList) {
   host_.failOn(HostCall::kSyncDirectory, 1, EIO);  // the run ends right after the atomic rename
   EXPECT_EQ(57, run("U"));
   host_.crash();
-  EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
 
   host_.put("/lm/ravlin/WORK/RAVLIN.BBS", oldList);
   host_.failOn(HostCall::kRenameReplacing, 1, EIO);
@@ -149,9 +144,9 @@ TEST_F(ListModesTest, ARunHoldingTheWorkDirectoryRefusesAnotherWith70AndNothingI
     SCOPED_TRACE(tail);
     FakeHost host;
     host.setCurrentDirectory("/lm/ravlin");
-    host.put("/lm/ravlin/GAVO.DAT", lines({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
-    host.put("/lm/files/ALLFILES.TXT", lines({"header", "NEW.ZIP"}));
-    host.put("/lm/ravlin/WORK/RAVLIN.BBS", lines({"OLD.ZIP"}));
+    host.put("/lm/ravlin/GAVO.DAT", crlf({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
+    host.put("/lm/files/ALLFILES.TXT", crlf({"header", "NEW.ZIP"}));
+    host.put("/lm/ravlin/WORK/RAVLIN.BBS", crlf({"OLD.ZIP"}));
     host.put("/lm/ravlin/WORK/TEMP.BBS", "the other run's new list");
     host.holdLockElsewhere("/lm/ravlin/WORK");
     const auto before = host.snapshot();
@@ -172,7 +167,7 @@ TEST_F(ListModesTest, AFileSystemThatCannotLockIsNoReason) {
     SCOPED_TRACE(tail);
     host_.failOn(HostCall::kLockDirectory, 1, ENOLCK);
     EXPECT_EQ(0, run(tail));
-    EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
   }
 }
 
@@ -180,11 +175,11 @@ TEST_F(ListModesTest, WhateverHasTheTemporaryNameIsRemovedByNameNotWrittenInto) 
   for (const char* tail : kListModes) {
     SCOPED_TRACE(tail);
     // The list itself under the temporary name, and a file left by a crash.
-    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", lines({"*.EXE", "OLD.ZIP"}));
+    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", crlf({"*.EXE", "OLD.ZIP"}));
     host_.link("/lm/ravlin/WORK/RAVLIN.BBS", "/lm/ravlin/WORK/TEMP.BBS");
     const std::uint64_t oldInode = host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").inode;
     EXPECT_EQ(0, run(tail));
-    EXPECT_EQ(lines({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
     EXPECT_NE(oldInode, host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").inode)
         << "a fresh file, not the old one written again";
     EXPECT_LT(placeOf("remove /lm/ravlin/WORK/TEMP.BBS"), placeOf("create-new"));
@@ -194,7 +189,7 @@ TEST_F(ListModesTest, WhateverHasTheTemporaryNameIsRemovedByNameNotWrittenInto) 
 TEST_F(ListModesTest, TheNewListKeepsTheOldOnesPermissionsOwnerAndGroup) {
   for (const char* tail : kListModes) {
     SCOPED_TRACE(tail);
-    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", lines({"*.EXE", "OLD.ZIP"}));
+    host_.put("/lm/ravlin/WORK/RAVLIN.BBS", crlf({"*.EXE", "OLD.ZIP"}));
     host_.setIdentity("/lm/ravlin/WORK/RAVLIN.BBS", 0640, 1001, 2002);
     EXPECT_EQ(0, run(tail));
     const HostFileStatus list = host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS");
@@ -214,16 +209,16 @@ TEST_F(ListModesTest, TheNewListKeepsTheOldOnesPermissionsOwnerAndGroup) {
   // A first list gets what making a file gives.
   FakeHost fresh;
   fresh.setCurrentDirectory("/lm/ravlin");
-  fresh.put("/lm/ravlin/GAVO.DAT", lines({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
-  fresh.put("/lm/files/ALLFILES.TXT", lines({"header", "NEW.ZIP"}));
+  fresh.put("/lm/ravlin/GAVO.DAT", crlf({"WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 0 "}));
+  fresh.put("/lm/files/ALLFILES.TXT", crlf({"header", "NEW.ZIP"}));
   fresh.makeDirectory("/lm/ravlin/WORK");
   EXPECT_EQ(0, runProgram({"W"}, fresh, console_));
   EXPECT_EQ(0644u, fresh.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").permissions);
 }
 
 TEST_F(ListModesTest, AFailedFullBuildLeavesTheOldListAndNoNewOne) {
-  std::string allfiles = lines({"header"});
-  for (int i = 0; i < 999; ++i) allfiles += lines({"F" + std::to_string(i) + ".ZIP"});
+  std::string allfiles = crlf({"header"});
+  for (int i = 0; i < 999; ++i) allfiles += crlf({"F" + std::to_string(i) + ".ZIP"});
   allfiles += std::string(40000, 'X') + "\r\n";  // line 1001: longer than any value
   host_.put("/lm/files/ALLFILES.TXT", allfiles);
   const std::string oldList = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
@@ -245,8 +240,8 @@ TEST_F(ListModesTest, AnInterruptWhileReadingEndsTheRunAsABreakAndKeepsTheOldLis
     SCOPED_TRACE(tail);
     const std::string oldList = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
     host_.setCurrentDirectory("/lm/ravlin");
-    std::string allfiles = lines({"header"});
-    for (int i = 0; i < 20000; ++i) allfiles += lines({"F" + std::to_string(i) + ".ZIP"});
+    std::string allfiles = crlf({"header"});
+    for (int i = 0; i < 20000; ++i) allfiles += crlf({"F" + std::to_string(i) + ".ZIP"});
     host_.put("/lm/files/ALLFILES.TXT", allfiles);
     host_.failOn(HostCall::kRead, 2, EINTR, "/lm/files/ALLFILES.TXT");
     console_.clearOutput();

@@ -111,15 +111,6 @@ RunResult Board::finish(pid_t run) const {
   return result;
 }
 
-std::string crlf(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (auto line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
 bool endsWithReport(const std::string& output, std::string_view message) {
   return std::regex_search(output, std::regex("\r\n" + std::string(message) +
                                               " in module QUARVELT at address "

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/board_fixtures.h"
+
 namespace ravlin::testing_support {
 
 struct RunResult {
@@ -50,9 +52,6 @@ class Board {
   std::filesystem::path root_;
   int umask_ = -1;
 };
-
-/// The lines given, each ended by CR LF.
-std::string crlf(std::initializer_list<std::string_view> lines);
 
 /// True when the output ends with the error report of `message`: its own line, with a
 /// place of two groups of four hexadecimal digits.

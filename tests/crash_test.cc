@@ -19,7 +19,6 @@ namespace ravlin {
 namespace {
 
 using testing_support::Board;
-using testing_support::crlf;
 
 pid_t startRun(const char* mode, const std::filesystem::path& directory,
                const std::filesystem::path& input) {
@@ -80,7 +79,7 @@ TEST(CrashTest, KilledUpdateLeavesTheOldListOrTheWholeNewOne) {
 
 TEST(CrashTest, FullBuildKilledOrTerminatedLeavesTheOldListOrTheWholeNewOne) {
   Board board;
-  board.put("GAVO.DAT", crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"}));
+  board.put("GAVO.DAT", kGavo);
   std::string allfiles = crlf({"Larkmoor all files"});
   for (int i = 0; i < 300000; ++i) {
     const std::string name = "N" + std::to_string(i) + ".ZIP";

@@ -11,7 +11,6 @@ namespace ravlin {
 namespace {
 
 using testing_support::Board;
-using testing_support::crlf;
 
 std::string gavo(std::initializer_list<std::string_view> lines) { return crlf(lines); }
 

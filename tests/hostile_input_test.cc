@@ -24,12 +24,10 @@ namespace ravlin {
 namespace {
 
 using testing_support::Board;
-using testing_support::crlf;
 using testing_support::endsWithReport;
 using testing_support::tail;
 using testing_support::RunResult;
 
-const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
 const std::string kOldList = crlf({"*.EXE", "OLD.ZIP", "KEEP.ZIP"});
 
 // The output ends with the error report of `number`, on a line of its own.

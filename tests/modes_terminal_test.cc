@@ -17,23 +17,17 @@
 namespace ravlin::testing_support {
 namespace {
 
-std::string gavo() { return crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"}); }
-
 std::string entries(int count) {
   std::string allfiles = crlf({"header"});
   for (int i = 1; i <= count; ++i) allfiles += crlf({"FILE" + std::to_string(i) + ".ZIP"});
   return allfiles;
 }
 
-bool modesGivenBack(const termios& modes) {
-  return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG);
-}
-
 const std::string kReport = "[0-9A-F]{4}:[0-9A-F]{4}";
 
 TEST(ModesOnTerminalTest, FullBuildScrollsTheWindowAndLeavesTheLastLineAlone) {
   Board board;
-  board.put("GAVO.DAT", gavo());
+  board.put("GAVO.DAT", kGavo);
   board.put("FILES/ALL.TXT", entries(30));
   board.put("WORK/.keep", "");
   TerminalHarness harness(80, 25);
@@ -50,7 +44,7 @@ TEST(ModesOnTerminalTest, FullBuildScrollsTheWindowAndLeavesTheLastLineAlone) {
   EXPECT_EQ("last line of the screen", harness.row(25));
   EXPECT_EQ(24, harness.terminal().cursorLine());
   EXPECT_TRUE(harness.terminal().cursorVisible());
-  EXPECT_TRUE(modesGivenBack(harness.modes()));
+  expectTerminalGivenBack(harness);
   EXPECT_EQ(crlf({"*.EXE"}), board.text("WORK/RAVLIN.BBS").substr(0, 7));
 }
 
@@ -87,12 +81,12 @@ TEST(ModesOnTerminalTest, KeyPromptEndsOnOneKeyTypedAfterIt) {
   EXPECT_EQ(6, harness.terminal().cursorLine());
   EXPECT_EQ(1, harness.terminal().cursorColumn());
   EXPECT_TRUE(harness.terminal().cursorVisible());
-  EXPECT_TRUE(modesGivenBack(harness.modes()));
+  expectTerminalGivenBack(harness);
 }
 
 TEST(ModesOnTerminalTest, UpdateClearsTheScreenAndWaitsForALine) {
   Board board;
-  board.put("GAVO.DAT", gavo());
+  board.put("GAVO.DAT", kGavo);
   board.put("FILES/ALL.TXT", entries(2));
   board.put("WORK/RAVLIN.BBS", crlf({"FILE1.ZIP"}));
   TerminalHarness harness(80, 25);
@@ -107,7 +101,7 @@ TEST(ModesOnTerminalTest, UpdateClearsTheScreenAndWaitsForALine) {
   EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
   EXPECT_EQ("anything", harness.row(2));
   EXPECT_EQ(crlf({"*.EXE", "FILE2.ZIP", "FILE1.ZIP"}), board.text("WORK/RAVLIN.BBS"));
-  EXPECT_TRUE(modesGivenBack(harness.modes()));
+  expectTerminalGivenBack(harness);
 }
 
 }  // namespace
@@ -174,7 +168,7 @@ TEST(ModesOnTerminalTest, SetupTypedKeyByKeyWithEditing) {
   EXPECT_EQ("the RAVLIN program.", harness.row(5));
   EXPECT_EQ(crlf({"C:\\LM\\WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 1 ", "exe"}),
             board.text("GAVO.DAT"));
-  EXPECT_TRUE(modesGivenBack(harness.modes()));
+  expectTerminalGivenBack(harness);
 }
 
 TEST(ModesOnTerminalTest, CtrlCDuringSetupShowsBreakAndWritesNothing) {
@@ -193,7 +187,7 @@ TEST(ModesOnTerminalTest, CtrlCDuringSetupShowsBreakAndWritesNothing) {
   harness.type("k");
   EXPECT_EQ(130, harness.waitForExit());
   EXPECT_EQ(crlf({"OLD"}), board.text("GAVO.DAT"));
-  EXPECT_TRUE(modesGivenBack(harness.modes()));
+  expectTerminalGivenBack(harness);
   EXPECT_TRUE(harness.terminal().cursorVisible());
 }
 
@@ -206,7 +200,7 @@ namespace {
 // A terminal window resized while ravlin writes or waits: the run goes on, nothing lost.
 TEST(ModesOnTerminalTest, ResizedWindowDuringOutputAndLineEditing) {
   Board board;
-  board.put("GAVO.DAT", gavo());
+  board.put("GAVO.DAT", kGavo);
   board.put("FILES/ALL.TXT", entries(60000));
   board.put("WORK/.keep", "");
   {
@@ -218,7 +212,7 @@ TEST(ModesOnTerminalTest, ResizedWindowDuringOutputAndLineEditing) {
     const std::string list = board.text("WORK/RAVLIN.BBS");
     EXPECT_EQ(60001, std::count(list.begin(), list.end(), '\n'));
     EXPECT_TRUE(list.ends_with("FILE60000.ZI\r\n")) << "names are 12 bytes";
-    EXPECT_TRUE(modesGivenBack(harness.modes()));
+    expectTerminalGivenBack(harness);
   }
   {
     TerminalHarness harness(80, 25);

@@ -22,7 +22,6 @@ namespace ravlin {
 namespace {
 
 using testing_support::Board;
-using testing_support::crlf;
 using testing_support::endsWithReport;
 using testing_support::tail;
 
@@ -62,17 +61,6 @@ class SmallFileSystem {
   std::string why_;
 };
 
-// The names F00000.ZIP, F00001.ZIP, ... in allfiles lines behind a header line.
-std::string allfilesOf(int from, int count) {
-  std::string text = crlf({"Larkmoor: all files"});
-  for (int i = from; i < from + count; ++i) {
-    char name[24];
-    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
-    text += std::string(name) + "    1234  a file\r\n";
-  }
-  return text;
-}
-
 // The entry names of the same lines, each the line's first 12 bytes.
 std::string namesOf(int from, int count) {
   std::string text;
@@ -87,7 +75,7 @@ std::string namesOf(int from, int count) {
 class RealFaultsTest : public testing::Test {
  protected:
   void SetUp() override {
-    board_.put("GAVO.DAT", crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"}));
+    board_.put("GAVO.DAT", kGavo);
     board_.put("FILES/ALL.TXT", allfilesOf(0, 3));
     std::filesystem::create_directories(board_.root() / "WORK");
   }

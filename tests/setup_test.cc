@@ -10,7 +10,6 @@ namespace ravlin {
 namespace {
 
 using testing_support::Board;
-using testing_support::crlf;
 
 const std::string kQ1 = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
 const std::string kQ2 = " What is the directory where your allfiles list resides?? ";

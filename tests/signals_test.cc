@@ -33,30 +33,10 @@ constexpr int kColumns = 80;
 constexpr int kLines = 25;
 
 const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
-const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
 
-// The allfiles list: a header line and `count` entries F00000.ZIP, F00001.ZIP, ...
-std::string allfilesOf(int count) {
-  std::string text = crlf({"Larkmoor: all files"});
-  char name[24];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
-    text += crlf({name});
-  }
-  return text;
-}
-
-// Line modes, cursor and scroll region as a shell expects them.
-void expectTerminalGivenBack(TerminalHarness& harness) {
-  const termios modes = harness.modes();
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_TRUE(modes.c_lflag & ISIG);
-  EXPECT_TRUE(harness.terminal().cursorVisible());
-  // Without a scroll region, a line feed on the last line scrolls the whole screen.
-  harness.show("\x1b[" + std::to_string(kLines) + ";1HL\n");
-  EXPECT_EQ("L", harness.row(kLines - 1)) << harness.screenText();
-}
+// The allfiles list: the header line and `count` entries F00000.ZIP, F00001.ZIP, ... alone
+// on their lines.
+std::string allfilesOf(int count) { return ravlin::allfilesOf(0, count, ""); }
 
 // While a line is typed the signal keys are keys: the terminal gives no signal for them.
 bool typingALine(TerminalHarness& harness) {

@@ -32,28 +32,8 @@ namespace {
 constexpr int kColumns = 80;
 constexpr int kLines = 25;
 
-const std::string kGavo = crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"});
 const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
 const std::string kFirstQuestion = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
-
-std::string allfilesOf(std::initializer_list<std::string_view> names) {
-  std::string text = crlf({"Larkmoor: all files"});
-  for (std::string_view name : names) text += crlf({name});
-  return text;
-}
-
-// Line modes, cursor and scroll region as a shell expects them.
-void expectTerminalGivenBack(TerminalHarness& harness) {
-  const termios modes = harness.modes();
-  const termios fresh = TerminalHarness::freshModes();
-  EXPECT_EQ(fresh.c_lflag, modes.c_lflag);
-  EXPECT_EQ(fresh.c_iflag, modes.c_iflag);
-  EXPECT_EQ(fresh.c_oflag, modes.c_oflag);
-  EXPECT_TRUE(harness.terminal().cursorVisible());
-  // Without a scroll region, a line feed on the last line scrolls the whole screen.
-  harness.show("\x1b[" + std::to_string(kLines) + ";1HL\n");
-  EXPECT_EQ("L", harness.row(kLines - 1)) << harness.screenText();
-}
 
 // The run has taken the terminal: raw, without echo.
 bool holdsTheTerminal(TerminalHarness& harness) {

@@ -86,9 +86,7 @@ TEST(DisplayOnTerminalTest, StartsWhereTheCursorStandsAndGivesTheTerminalBack) {
   EXPECT_TRUE(harness.terminal().cursorVisible());
   EXPECT_EQ(harness.terminal().cursorLine(), 3);
   EXPECT_EQ(harness.terminal().cursorColumn(), 2);
-  const termios modes = harness.modes();
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_TRUE(modes.c_lflag & ICANON);
+  expectTerminalGivenBack(harness);
 }
 
 TEST(DisplayOnTerminalTest, OutputFromTheLastLineScrollsTheWindowOnly) {
@@ -166,13 +164,7 @@ TEST(DisplayOnTerminalTest, TerminationGivesTheTerminalBack) {
     EXPECT_EQ(harness.waitForExit(), 128 + number);
     EXPECT_TRUE(harness.terminal().cursorVisible());
     EXPECT_EQ(harness.terminal().cursorShape(), VirtualTerminal::CursorShape::kBlock);
-    const termios modes = harness.modes();
-    EXPECT_TRUE(modes.c_lflag & ECHO);
-    EXPECT_TRUE(modes.c_lflag & ICANON);
-    EXPECT_TRUE(modes.c_lflag & ISIG);
-    // Without the scroll region, a line feed on the last line scrolls the whole screen.
-    harness.show("\x1b[5;1HL\n");
-    EXPECT_EQ(harness.row(4), "L") << harness.screenText();
+    expectTerminalGivenBack(harness);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -140,9 +141,19 @@ void TerminalHarness::launch(const std::function<void()>& inChild,
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns_);
   size.ws_row = static_cast<unsigned short>(lines_);
-  const pid_t pid = ::forkpty(&master_, nullptr, nullptr, &size);
-  if (pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+  // The terminal is made and its modes taken before the program starts, so that they are
+  // surely the ones the program found.
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  }
+  ::tcgetattr(slave_, &modesBeforeRun_);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
+    ::close(master_);
+    // The terminal becomes the child's controlling terminal and its standard streams.
+    if (::login_tty(::dup(slave_)) != 0) ::_exit(127);
+    ::close(slave_);
     // The program finds the signals as a shell leaves them for a foreground job.
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP}) {
       ::signal(number, SIG_DFL);
@@ -159,7 +170,6 @@ void TerminalHarness::launch(const std::function<void()>& inChild,
     ::_exit(127);
   }
   pid_ = pid;
-  slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -316,6 +326,26 @@ int TerminalHarness::waitForExit(int timeoutMs) {
   }
   pump(0);
   return status_;
+}
+
+void expectTerminalGivenBack(TerminalHarness& harness) {
+  const termios before = harness.modesBeforeRun();
+  const termios after = harness.modes();
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+  EXPECT_EQ(before.c_cflag, after.c_cflag);
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    EXPECT_EQ(before.c_cc[i], after.c_cc[i]) << "c_cc[" << i << "]";
+  }
+  EXPECT_EQ(::cfgetispeed(&before), ::cfgetispeed(&after));
+  EXPECT_EQ(::cfgetospeed(&before), ::cfgetospeed(&after));
+  EXPECT_TRUE(harness.terminal().cursorVisible());
+  // Without a scroll region, a line feed on the last line scrolls the whole screen: an L
+  // alone on the last line goes up by one.
+  const int lines = harness.lines();
+  harness.show("\x1b[" + std::to_string(lines) + ";1H\x1b[2KL\n");
+  EXPECT_EQ("L", harness.row(lines - 1)) << harness.screenText();
 }
 
 termios TerminalHarness::modes() const {

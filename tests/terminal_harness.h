@@ -98,6 +98,9 @@ class TerminalHarness {
   std::string screenText() const { return terminal_.text(); }
   /// The terminal's line modes (echo, canonical input, ...) as they stand now.
   termios modes() const;
+  /// The modes as the program found them, taken before it started.
+  const termios& modesBeforeRun() const { return modesBeforeRun_; }
+  int lines() const { return lines_; }
 
  private:
   void launch(const std::function<void()>& inChild, const std::vector<std::string>& environment);
@@ -118,9 +121,15 @@ class TerminalHarness {
   std::vector<Answer> answers_;  // answers the terminal has still to send
   int master_ = -1;
   int slave_ = -1;  // held open so the terminal and its modes outlive the program
+  termios modesBeforeRun_{};
   pid_t pid_ = -1;
   int status_ = -1;
 };
+
+/// The terminal is as a shell expects it back after the run: every mode (input, output,
+/// control and local flags, the control characters, the speeds) as the program found it,
+/// the cursor visible and no scroll region left.
+void expectTerminalGivenBack(TerminalHarness& harness);
 
 /// A file that is a named pipe the test fills while the program reads it (an allfiles
 /// list, say): the program is then surely in the middle of its mode, waiting for more.

@@ -11,7 +11,6 @@ namespace ravlin {
 namespace {
 
 using testing_support::Board;
-using testing_support::crlf;
 
 std::string added(std::string_view name) {
   return "Adding the file " + std::string(name) + " To the RAVLIN.BBS file!\r\n";
@@ -20,7 +19,7 @@ std::string added(std::string_view name) {
 class UpdateTest : public testing::Test {
  protected:
   void SetUp() override {
-    board_.put("GAVO.DAT", crlf({"WORK", "FILES", "ALL.TXT", " 1 ", "EXE"}));
+    board_.put("GAVO.DAT", kGavo);
     board_.put("FILES/ALL.TXT", crlf({"header line", "NEW1.ZIP", "OLD1.ZIP", "  continued",
                                       "9LIVES.ZIP", "NEW2.ZIP"}));
     board_.put("WORK/RAVLIN.BBS", crlf({"*.OLD", "OLD1.ZIP", "LONGERNAME.ZIP-extra", "  indented",
