@@ -5,7 +5,8 @@
 //
 // The cases are one table; each names the failure row it provokes, and a last check counts
 // the rows provoked against every row there is (the ones no host errno can express are
-// listed with the reason).
+// listed with the reason). Which number each errno gives in each step is the table of
+// textio/host_errors_test.cc; here each step meets the failures that its row names.
 
 #include <cerrno>
 #include <climits>
@@ -298,8 +299,6 @@ std::vector<FaultCase> faultCases() {
          openTempForWriting(b);
        },
        67, temp},
-      {"open for writing: any other refusal", "host: EINVAL",
-       hostFails(HostCall::kOpenForWriting, EINVAL, openListForWriting), 67},
 
       // Reading and writing.
       {"reads and writes: no file open under the number", "readField", [](Board& b) {
@@ -378,14 +377,10 @@ std::vector<FaultCase> faultCases() {
        }},
       {"read, write-out, close: the host reports a failure", "read: EINVAL",
        hostFails(HostCall::kRead, EINVAL, readList), 75},
-      {"read, write-out, close: the host reports a failure", "read: EBUSY",
-       hostFails(HostCall::kRead, EBUSY, readList), 70},
       {"read, write-out, close: the host reports a failure", "cut: EPERM",
        hostFails(HostCall::kTruncate, EPERM, [](Board& b) { writeTemp(b); }), 75, temp},
       {"read, write-out, close: the host reports a failure", "close: EBADF",
        hostFails(HostCall::kClose, EBADF, closeTemp, kTempPath), 75, temp, tempHoldsEverything},
-      {"read, write-out, close: the host reports a failure", "close: ENOSPC",
-       hostFails(HostCall::kClose, ENOSPC, closeTemp, kTempPath), 61, temp, tempHoldsEverything},
 
       // Hardware faults, in every step that can meet them.
       {"hardware: write-protected, sharing or lock violation", "open-write: EROFS",
@@ -398,8 +393,6 @@ std::vector<FaultCase> faultCases() {
        hostFails(HostCall::kWrite, EROFS, [](Board& b) { writeTemp(b); }, kTempPath), 70, temp},
       {"hardware: write-protected, sharing or lock violation", "looking at the list: EROFS",
        lookAtListFails(EROFS), 70, temp},
-      {"hardware: write-protected, sharing or lock violation", "looking at the list: EBUSY",
-       lookAtListFails(EBUSY), 70, temp},
       {"hardware: write-protected, sharing or lock violation", "rename: EROFS", renameFails(EROFS),
        70, temp},
       {"hardware: a unit the system does not know", "open-read: ENXIO",
@@ -465,8 +458,6 @@ std::vector<FaultCase> faultCases() {
        renameFails(ENOTDIR), 76, temp},
       {"replacement: access refused (the name is taken, or the new list may not be renamed)",
        "host: EACCES", renameFails(EACCES), 58, temp},
-      {"replacement: access refused (the name is taken, or the new list may not be renamed)",
-       "host: EEXIST", renameFails(EEXIST), 58, temp},
       {"replacement: the names lie on different drives", "another file system", [](Board& b) {
          replaceByNames(b.host, b.files, "\\MNT\\OTHER\\KEEP.TXT", "RAVLIN.BBS"); }, 74},
       {"replacement: any other failure of the rename", "host: EMLINK", renameFails(EMLINK), 5,

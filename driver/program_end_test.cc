@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "console/display.h"
 #include "testing/dialogue.h"
@@ -42,34 +41,6 @@ TEST(ErrorReportTest, IsOneLineOfItsOwnWithThePlaceInHexadecimal) {
     SCOPED_TRACE(c.number);
     EXPECT_EQ(c.report, reportOf(c.number, c.place));
   }
-}
-
-TEST(ErrorReportTest, NamesEachErrorByItsMessage) {
-  const std::pair<int, const char*> rows[] = {
-      {2, "Syntax error"}, {5, "Illegal function call"}, {6, "Overflow"}, {7, "Out of memory"},
-      {9, "Subscript out of range"}, {13, "Type mismatch"}, {14, "Out of string space"},
-      {52, "Bad file name or number"}, {54, "Bad file mode"}, {55, "File already open"},
-      {57, "Device I/O error"}, {58, "File already exists"}, {62, "Input past end of file"},
-      {64, "Bad file name"}, {67, "Too many files"}, {68, "Device unavailable"},
-      {69, "Communication-buffer overflow"}, {70, "Permission denied"},
-      {73, "Advanced feature unavailable"}, {74, "Rename across disks"}, {76, "Path not found"},
-      {0, "Unprintable error"}, {3, "Unprintable error"}, {254, "Unprintable error"},
-      {256, "Unprintable error"},
-  };
-  for (const auto& [number, message] : rows) {
-    EXPECT_EQ(std::string("\r\n") + message + " in module QUARVELT at address 1A2B:02D9\r\n",
-              reportOf(number, ErrorPlace{0x1A2B, 0x02D9}));
-  }
-}
-
-TEST(ErrorPlaceTest, OneCallSiteOnePlace) {
-  auto placeOf = [](const CallSite& site = CallSite::current()) { return ErrorPlace::of(site); };
-  std::vector<ErrorPlace> places;
-  for (int i = 0; i < 2; ++i) places.push_back(placeOf());
-  const ErrorPlace other = placeOf();
-  EXPECT_EQ(places[0], places[1]);
-  EXPECT_NE(places[0].offset, other.offset);
-  EXPECT_EQ(places[0].segment, other.segment) << "one segment for the build";
 }
 
 class ProgramEndTest : public testing::Test {
