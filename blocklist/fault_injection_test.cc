@@ -181,8 +181,8 @@ const std::string kListPath = "/lm/work/RAVLIN.BBS";
 
 // A failure planned on the host, then the step.
 std::function<void(Board&)> hostFails(HostCall call, HostError error,
-                                      std::function<void(Board&)> step,
-                                      std::string path = {}) {
+                                      const std::function<void(Board&)>& step,
+                                      const std::string& path = {}) {
   return [=](Board& b) {
     b.host.failOn(call, 1, error, path);
     step(b);
@@ -223,7 +223,8 @@ void tempHoldsEverything(Board& b) {
 
 std::vector<FaultCase> faultCases() {
   const std::string longName(PATH_MAX, 'N');
-  const auto readFrom = [](std::string bytes, std::function<void(TextFiles&)> read) {
+  const auto readFrom = [](const std::string& bytes,
+                           const std::function<void(TextFiles&)>& read) {
     return [=](Board& b) {
       b.host.put("/lm/work/IN.TXT", bytes);
       b.files.openTextFile("IN.TXT", 2, FileMode::kReading);

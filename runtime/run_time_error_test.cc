@@ -33,6 +33,7 @@ TEST(ErrorMessageTest, NamesEachErrorByItsMessage) {
 TEST(ErrorPlaceTest, OneCallSiteOnePlace) {
   auto placeOf = [](const CallSite& site = CallSite::current()) { return ErrorPlace::of(site); };
   std::vector<ErrorPlace> places;
+  places.reserve(2);
   for (int i = 0; i < 2; ++i) places.push_back(placeOf());
   const ErrorPlace other = placeOf();
   EXPECT_EQ(places[0], places[1]);

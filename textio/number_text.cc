@@ -209,10 +209,10 @@ std::string formatNumber(float value) {
     if (e >= 0) {
       text.append(digits, static_cast<std::size_t>(n));
       text.append(static_cast<std::size_t>(e), '0');
-    } else if (n + e > 0) {
-      text.append(digits, static_cast<std::size_t>(n + e));
+    } else if (const int whole = n + e; whole > 0) {
+      text.append(digits, static_cast<std::size_t>(whole));
       text += '.';
-      text.append(digits + n + e, static_cast<std::size_t>(-e));
+      text.append(digits + whole, static_cast<std::size_t>(-e));
     } else {
       text += '.';
       text.append(static_cast<std::size_t>(-(n + e)), '0');

@@ -36,9 +36,9 @@ class TextFiles {
   /// The block in which bytes go to the host, and come from it for a file that is being
   /// written at the same time. 32 KiB: one write call per block, measured to take a
   /// quarter off a full build's time against 512-byte blocks, with the same bytes on disk.
-  static constexpr std::size_t kBlockSize = 32 * 1024;
+  static constexpr std::size_t kBlockSize = std::size_t{32} * 1024;
   /// The block in which any other file that is read comes from the host.
-  static constexpr std::size_t kReadBlockSize = 64 * 1024;
+  static constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
   /// A value read (an item or a line) stays shorter than this many bytes.
   static constexpr std::size_t kLongestValue = 32767;
 

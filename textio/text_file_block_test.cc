@@ -72,6 +72,7 @@ class TextFileReadBlockTest : public testing::Test {
     host_.put("/lm/work/IN", bytes);
     files_.openTextFile("IN", 2, FileMode::kReading);
     std::vector<Result> results;
+    results.reserve(reads.size());
     for (Read read : reads) results.push_back(readOnce(files_, 2, read));
     files_.closeTextFile(2);
     return results;

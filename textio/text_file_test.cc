@@ -98,7 +98,7 @@ TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
       {"TABs around", "\tname\t\r\n", {{Read::kField, S("name\t")}}},
       {"TAB before a quote", "\t\"a,b\"\r\n", {{Read::kField, S("a")}, {Read::kField, S("b\"")}}},
       {"empty line", "\r\nx", {{Read::kField, S("")}, {Read::kLine, S("x")}}},
-      {"NUL bytes", S("a\0b\r\n\"c\0d\"", 11), {{Read::kLine, S("ab")}, {Read::kField, S("cd")}}},
+      {"NUL bytes", S("a\0b\r\n\"c\0d\"", 10), {{Read::kLine, S("ab")}, {Read::kField, S("cd")}}},
       {"NUL bytes, field", S("a\0b\r\n", 5), {{Read::kField, S("ab")}, {Read::kAtEnd, true}}},
       {"number with blanks", " 3 \r\n", {{Read::kNumber, 3.0f}, {Read::kAtEnd, true}}},
       {"numbers by comma", "3,4", {{Read::kNumber, 3.0f}, {Read::kNumber, 4.0f}}},

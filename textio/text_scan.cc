@@ -84,7 +84,7 @@ void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits
   const __m128i cr = _mm_set1_epi8(kCr);
   for (std::size_t word = 0; word < words; ++word, bytes += 64) {
     std::uint64_t found = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
       found |= static_cast<std::uint64_t>(
                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, cr))))
