@@ -20,12 +20,18 @@ struct MappingRow {
 
 std::string nameOf(HostStep step) {
   switch (step) {
-    case HostStep::kOpenForReading: return "open for reading";
-    case HostStep::kOpenForWriting: return "open for writing";
-    case HostStep::kCreate: return "create";
-    case HostStep::kTransfer: return "transfer";
-    case HostStep::kReplacedFile: return "replaced file";
-    case HostStep::kRename: return "rename";
+    case HostStep::kOpenForReading:
+      return "open for reading";
+    case HostStep::kOpenForWriting:
+      return "open for writing";
+    case HostStep::kCreate:
+      return "create";
+    case HostStep::kTransfer:
+      return "transfer";
+    case HostStep::kReplacedFile:
+      return "replaced file";
+    case HostStep::kRename:
+      return "rename";
   }
   return "?";
 }
@@ -86,9 +92,9 @@ TEST(HostErrorsTest, DeviceFaultsKeepTheirNumbersInEveryStep) {
     HostError error;
     int number;
   } faults[] = {{EROFS, 70}, {ETXTBSY, 70}, {EBUSY, 70}, {ENXIO, 68}, {ENODEV, 68}, {EIO, 57}};
-  for (const HostStep step : {HostStep::kOpenForReading, HostStep::kOpenForWriting,
-                              HostStep::kCreate, HostStep::kTransfer, HostStep::kReplacedFile,
-                              HostStep::kRename}) {
+  for (const HostStep step :
+       {HostStep::kOpenForReading, HostStep::kOpenForWriting, HostStep::kCreate,
+        HostStep::kTransfer, HostStep::kReplacedFile, HostStep::kRename}) {
     for (const auto& fault : faults) {
       SCOPED_TRACE(nameOf(step) + ": " + std::strerror(fault.error));
       EXPECT_EQ(fault.number, errorNumberFor(fault.error, step));

@@ -23,8 +23,8 @@ TEST(LocateCrsTest, EveryWayMarksExactlyTheCrs) {
   if (__builtin_cpu_supports("avx2")) ways.emplace_back("AVX2", locateCrsAvx2);
 #endif
   std::mt19937 random(7);
-  std::string bytes(std::size_t{64} * 64, '\r');          // word 0: every byte a CR
-  std::fill_n(bytes.begin() + 64, 64, 'x');  // word 1: none
+  std::string bytes(std::size_t{64} * 64, '\r');  // word 0: every byte a CR
+  std::fill_n(bytes.begin() + 64, 64, 'x');       // word 1: none
   for (std::size_t i = 128; i < bytes.size(); ++i) {
     static constexpr char kNear[] = {'\r', '\x0C', '\x0E', '\x8D', '\n', 'a'};
     bytes[i] = kNear[std::uniform_int_distribution<int>(0, 5)(random)];
