@@ -1,9 +1,10 @@
 #ifndef RAVLIN_DRIVER_PROGRAM_H_
 #define RAVLIN_DRIVER_PROGRAM_H_
 
-// runProgram, where the program starts: takes the mode letter from the command tail, runs the matching row
-// of the mode table, and ends the program. It catches the run-time error that ends a run
-// and hands it to the end sequence, whose own failing steps are the only other ones caught.
+// runProgram, where the program starts: takes the mode letter from the command tail, runs
+// the matching row of the mode table, and ends the program. What ends a run early (a
+// run-time error, a break, std::bad_alloc as error 7) is caught here alone and handed to
+// the end sequence, whose own failing steps are the only other ones caught.
 
 #include <string>
 #include <vector>

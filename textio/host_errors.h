@@ -14,8 +14,8 @@ enum class HostStep {
   kOpenForWriting,  // other refusals: kTooManyFiles
   kCreate,          // creating a missing file: denied kPathFileAccessError, else kTooManyFiles
   kTransfer,        // reading, writing out, closing: other failures kPathFileAccessError
-  kReplacedFile,    // looking at the file that a replacement takes the place of, as
-                    // deleting it did: denied kPathFileAccessError, else kFileNotFound
+  kReplacedFile,    // looking at the file that a replacement takes the place of:
+                    // denied kPathFileAccessError, else kFileNotFound
   kRename,          // renaming: kFileNotFound, kPathNotFound, kFileAlreadyExists,
                     // kRenameAcrossDisks by the reason, other failures kIllegalFunctionCall
 };

@@ -34,8 +34,7 @@ class TextFiles {
   static constexpr int kLowestNumber = 1;
   static constexpr int kHighestNumber = 255;
   /// The block in which bytes go to the host, and come from it for a file that is being
-  /// written at the same time. 32 KiB: one write call per block, measured to take a
-  /// quarter off a full build's time against 512-byte blocks, with the same bytes on disk.
+  /// written at the same time: one write call per block.
   static constexpr std::size_t kBlockSize = std::size_t{32} * 1024;
   /// The block in which any other file that is read comes from the host.
   static constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;

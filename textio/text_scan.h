@@ -83,8 +83,7 @@ class ByteReader {
   /// The common line, taken in one piece: ordinary bytes up to a CR that no LF comes
   /// before, all in the block with the byte behind the CR. Consumes it and its line end,
   /// and gives it; a view of no data (a null pointer, unlike an empty line's) when the
-  /// line is any other. It needs no fetch, so it takes the block alone, and the view comes
-  /// back in registers: a full build takes a million lines.
+  /// line is any other. It needs no fetch, so it takes the block alone.
   static std::string_view wholeLine(ReadBlock& in);
   /// The common string item, taken in one piece: ordinary bytes that begin with none of
   /// blank, tab, quote, comma, CR or LF, up to a CR before any comma or LF, with the byte
@@ -106,8 +105,9 @@ class ByteReader {
 };
 
 /// Sets bit i % 64 of bits[i / 64] exactly where bytes[i] is a CR, for the `words` words of
-/// 64 bytes at `bytes`: with the widest compare of the processor. The others are its
-/// steps, each with the same result.
+/// 64 bytes at `bytes`, with the widest SIMD compare the processor has (chosen once, at
+/// the first call). The others do the same with one compare each: byte by byte, SSE2,
+/// AVX2 (only on a processor that has it).
 void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits);
 void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits);
 #if defined(__x86_64__) || defined(__i386__)
