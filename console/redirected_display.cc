@@ -83,9 +83,17 @@ inline void RedirectedDisplay::put(std::string_view text, bool lineEnd) {
   }
 }
 
+inline void RedirectedDisplay::writeText(std::string_view bytes) {
+  if (holdsControl(bytes)) {
+    writeWithControls(bytes);
+    return;
+  }
+  put(bytes, false);
+}
+
 void RedirectedDisplay::printText(std::string_view text) {
   fitItem(text.size());
-  write(text);
+  writeText(text);
 }
 
 void RedirectedDisplay::printLine(std::string_view text) {
@@ -98,13 +106,7 @@ void RedirectedDisplay::printLine(std::string_view text) {
   put(text, true);  // names and texts: one piece with their line end
 }
 
-void RedirectedDisplay::write(std::string_view bytes) {
-  if (holdsControl(bytes)) {
-    writeWithControls(bytes);
-    return;
-  }
-  put(bytes, false);
-}
+void RedirectedDisplay::write(std::string_view bytes) { writeText(bytes); }
 
 void RedirectedDisplay::writeWithControls(std::string_view bytes) {
   while (!bytes.empty()) {

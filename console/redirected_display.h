@@ -44,6 +44,8 @@ class RedirectedDisplay final : public Display {
   // The console keeps its own buffer: every byte is handed to it at once.
   void present() override {}
 
+  // write() itself, in line in the print operations.
+  [[gnu::always_inline]] void writeText(std::string_view bytes);
   // Text without a control byte, with a line end behind it or not: committed straight to
   // the console's output buffer when it has room, else handed to the console.
   [[gnu::always_inline]] void put(std::string_view text, bool lineEnd);

@@ -36,8 +36,9 @@ class FakeConsole final : public Console {
   void setUtf8(bool utf8);
   /// The run is in the background: the terminal is neither held nor asked.
   void setBackground(bool background) { background_ = background; }
-  /// Gives an output buffer of `capacity` bytes for a display to fill when standard
-  /// output is not a terminal, as the real console does; without one there is none.
+  /// Output goes into an output buffer of `capacity` bytes first, which a display may
+  /// fill itself when standard output is not a terminal, as on the real console; without
+  /// one every write is handed on at once.
   void useOutputBuffer(std::size_t capacity);
   /// Keys already typed when the program reads.
   void addTypeAhead(std::string_view bytes);
