@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <string_view>
 
+#include "platform/position_answer.h"
 #include "platform/standard_output.h"
 #include "platform/terminal_hold.h"
 
@@ -33,15 +33,10 @@ int msLeft(std::chrono::steady_clock::time_point deadline) {
 bool CursorQuestion::readAnswer(int fd, int waitMs, bool keepOthers, bool escapeTaken,
                                 int& line, int& column) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  enum class State { kGround, kEscape, kRow, kColumn };
-  State state = escapeTaken ? State::kEscape : State::kGround;
-  std::string sequence = escapeTaken ? "\x1b" : "";  // the bytes of what may be the answer
-  int row = 0;
-  int col = 0;
-  auto keep = [&](std::string_view bytes) {
-    if (keepOthers) typedAhead_.keep(bytes);
-  };
-  for (;;) {
+  PositionAnswerScanner scanner(escapeTaken);
+  std::string keys;
+  PositionAnswerScanner::Step step = PositionAnswerScanner::Step::kMore;
+  while (step == PositionAnswerScanner::Step::kMore) {
     pollfd ready{fd, POLLIN, 0};
     const int count = ::poll(&ready, 1, msLeft(deadline));
     if (count < 0 && errno == EINTR) continue;
@@ -50,40 +45,14 @@ bool CursorQuestion::readAnswer(int fd, int waitMs, bool keepOthers, bool escape
     const ssize_t got = ::read(fd, &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got != 1) break;
-    if (byte == 0x1B) {
-      keep(sequence);
-      sequence.assign(1, static_cast<char>(byte));
-      state = State::kEscape;
-      row = col = 0;
-      continue;
-    }
-    if (state == State::kGround) {
-      keep(std::string_view(reinterpret_cast<const char*>(&byte), 1));
-      continue;
-    }
-    sequence.push_back(static_cast<char>(byte));
-    if (state == State::kEscape && byte == '[') {
-      state = State::kRow;
-    } else if ((state == State::kRow || state == State::kColumn) && byte >= '0' &&
-               byte <= '9') {
-      int& value = state == State::kRow ? row : col;
-      value = std::min(value * 10 + (byte - '0'), 9999);
-    } else if (state == State::kRow && byte == ';') {
-      state = State::kColumn;
-    } else if (state == State::kColumn && byte == 'R' && row > 0 && col > 0) {
-      line = row;
-      column = col;
-      return true;
-    } else {
-      // Not the answer: a key that sends a sequence, typed meanwhile.
-      keep(sequence);
-      sequence.clear();
-      state = State::kGround;
-      if (escapeTaken) return false;
-    }
+    step = scanner.feed(byte, keys);
   }
-  keep(sequence);
-  return false;
+  if (step == PositionAnswerScanner::Step::kMore) scanner.end(keys);
+  if (keepOthers) typedAhead_.keep(keys);
+  if (step != PositionAnswerScanner::Step::kAnswer) return false;
+  line = scanner.line();
+  column = scanner.column();
+  return true;
 }
 
 bool CursorQuestion::ask(bool inputIsTerminal, bool inputHeld, int& line, int& column) {
