@@ -8,8 +8,9 @@
 // characters go out as plain bytes, every line end CR LF (RedirectedDisplay). The error
 // report and the key prompt use writeDirect, which has no item fit rule.
 //
-// start() readies the output before anything is drawn. The line editor draws on screen()
-// directly; its changes reach the terminal at the next showCursor, flush or print.
+// The first drawing readies the output (on a terminal, asks where the cursor stands). The
+// line editor draws on screen() directly; its changes reach the terminal at the next
+// showCursor, flush or print.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +28,6 @@ class Display {
 
   virtual ~Display() = default;
 
-  /// Readies the output; the first drawing does it when no one did before.
-  virtual void start() = 0;
   /// When the window's size changed, or the program was continued after a stop, since
   /// the last look: measures the window again and draws the whole screen anew, and gives
   /// true, with the lines the screen's content moved up to keep the cursor in the window.

@@ -98,7 +98,7 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
       console.setTerminal(true, false);
       if (buffer > 0) console.useOutputBuffer(buffer);
       {
-        const std::unique_ptr<Display> display = startedDisplay(console);
+        const std::unique_ptr<Display> display = makeDisplay(console);
         c.run(*display);
         display->flush();
         EXPECT_EQ(console.flushedLength(), console.output().size());
@@ -120,7 +120,7 @@ TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
         console.setTerminal(true, false);
         if (buffer > 0) console.useOutputBuffer(buffer);
         {
-          const std::unique_ptr<Display> display = startedDisplay(console);
+          const std::unique_ptr<Display> display = makeDisplay(console);
           display->printText(text);
           display->printLine(text);
         }
@@ -135,7 +135,7 @@ TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
 TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
   console_.addInput("\x1b[3;4R");
   {
-    const std::unique_ptr<Display> display = startedDisplay(console_);
+    const std::unique_ptr<Display> display = makeDisplay(console_);
     display->printLine("A");
     display->showCursor(Display::CursorShape::kBlock);
     display->hideCursor();
@@ -149,7 +149,7 @@ TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
 TEST_F(DisplayRedirectedTest, CountsEightyColumnsWhateverTheWindow) {
   console_.setWindowSize(132, 50);
   {
-    const std::unique_ptr<Display> display = startedDisplay(console_);
+    const std::unique_ptr<Display> display = makeDisplay(console_);
     display->printText(std::string(78, 'a'));
     display->printText("bcd");  // 3 > the 2 columns left of 80
     display->printText(std::string(77, 'e'));
@@ -174,7 +174,7 @@ class DisplayTerminalTest : public ::testing::Test {
     }
     console_.setWindowSize(columns, lines);
     console_.setUtf8(true);
-    display_ = startedDisplay(console_);
+    display_ = makeDisplay(console_);
   }
 
   // Shows everything written so far on the virtual terminal.
@@ -237,7 +237,7 @@ TEST_F(DisplayTerminalTest, ShowsCodePage437GlyphsAsUtf8) {
 TEST_F(DisplayTerminalTest, WithoutUtf8ShowsBytesAndHidesControls) {
   console_.addInput("\x1b[1;1R");
   console_.setUtf8(false);
-  const std::unique_ptr<Display> plain = startedDisplay(console_);
+  const std::unique_ptr<Display> plain = makeDisplay(console_);
   plain->printText("\x01\x9b\xdb" "A");  // 9Bh would be CSI on an 8-bit terminal
   plain->flush();
   const std::string& out = console_.output();
@@ -333,22 +333,23 @@ TEST_F(DisplayTerminalTest, RestoreSequenceForSignalsGivesTheTerminalBack) {
 
 TEST_F(DisplayTerminalTest, RunWithoutOutputWritesNothingButTheQuestion) {
   start(10, 4, "$ x\r\n");
+  ASSERT_NE(display_->screen(), nullptr);  // the line editor's first look starts the display
   display_->restoreTerminal();
   EXPECT_EQ(console_.output(), "\x1b[6n");
 }
 
 TEST_F(DisplayTerminalTest, NoAnswerStartsAboveTheLastLine) {
   start(10, 5, "", /*answers=*/false);
-  EXPECT_EQ(console_.output(), "\x1b[6n");
   EXPECT_EQ(display_->screen()->line(), 4);
   EXPECT_EQ(display_->screen()->column(), 1);
+  EXPECT_EQ(console_.output(), "\x1b[6n");
   EXPECT_EQ(console_.positionQuestions(), 1);
 }
 
 TEST_F(DisplayTerminalTest, UnknownWindowSizeIs80By25) {
   console_.clearWindowSize();
   console_.addInput("\x1b[1;1R");
-  const std::unique_ptr<Display> display = startedDisplay(console_);
+  const std::unique_ptr<Display> display = makeDisplay(console_);
   EXPECT_EQ(display->screen()->columns(), 80);
   EXPECT_EQ(display->screen()->lines(), 25);
 }

@@ -116,15 +116,10 @@ class KeyDecoder {
 
 /// Keys from standard input that is not a terminal: each byte is a key by keyOfByte, but
 /// CR and LF both end the line, and an LF directly after a CR is swallowed, also when
-/// the CR ended the line before (the caller carries afterCarriageReturn() over).
+/// the CR ended the line before (one reader serves every line of the run).
 class RedirectedKeys {
  public:
-  /// `afterCarriageReturn`: the last byte read before (by an earlier line) was a CR.
-  explicit RedirectedKeys(bool afterCarriageReturn = false)
-      : afterCarriageReturn_(afterCarriageReturn) {}
-
   std::optional<Key> feed(unsigned char byte);
-  bool afterCarriageReturn() const { return afterCarriageReturn_; }
 
  private:
   bool afterCarriageReturn_ = false;

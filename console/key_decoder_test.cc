@@ -262,16 +262,17 @@ TEST(RedirectedKeysTest, CountsEachLineEndOnce) {
   }
 }
 
-TEST(RedirectedKeysTest, SwallowsLineFeedOfCarriageReturnCarriedOver) {
-  RedirectedKeys afterCr(true);
-  EXPECT_EQ(afterCr.feed('\n'), std::nullopt);
-  EXPECT_EQ(afterCr.feed('\n'), Key::of(KeyCode::kEnter));
-  RedirectedKeys fresh;
-  EXPECT_EQ(fresh.feed('\n'), Key::of(KeyCode::kEnter));
-  EXPECT_EQ(fresh.feed('\r'), Key::of(KeyCode::kEnter));
-  EXPECT_TRUE(fresh.afterCarriageReturn());
-  EXPECT_EQ(fresh.feed('a'), Key::character('a'));
-  EXPECT_FALSE(fresh.afterCarriageReturn());
+// One reader serves every line of the run: an LF that follows the CR which ended the line
+// before is swallowed, and only that LF.
+TEST(RedirectedKeysTest, SwallowsTheLineFeedBehindTheCarriageReturnOfTheLineBefore) {
+  RedirectedKeys reader;
+  EXPECT_EQ(reader.feed('a'), Key::character('a'));
+  EXPECT_EQ(reader.feed('\r'), Key::of(KeyCode::kEnter));  // the first line ends
+  EXPECT_EQ(reader.feed('\n'), std::nullopt);               // the next begins with its LF
+  EXPECT_EQ(reader.feed('\n'), Key::of(KeyCode::kEnter));
+  EXPECT_EQ(reader.feed('\r'), Key::of(KeyCode::kEnter));
+  EXPECT_EQ(reader.feed('b'), Key::character('b'));
+  EXPECT_EQ(reader.feed('\n'), Key::of(KeyCode::kEnter)) << "an LF after a key ends a line";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "console/screen.h"
 #include "platform/console.h"
+#include "platform/output_buffer.h"
+#include "platform/short_copy.h"
 
 namespace ravlin {
 namespace {
@@ -55,61 +57,56 @@ inline bool holdsControl(std::string_view bytes) {
 
 }  // namespace
 
+RedirectedDisplay::RedirectedDisplay(Console& console)
+    : console_(console), buffer_(console.outputBuffer()) {}
+
 void RedirectedDisplay::fitItem(std::size_t length) {
   if (column_ == 1) return;
   const int left = std::max(kColumns - column_ + 1, 0);
   if (length > static_cast<std::size_t>(left)) endLine();
 }
 
-// The two words are looked at for control bytes and copied with the same two loads.
-template <typename Word>
-inline bool RedirectedDisplay::writeShortAs(std::string_view bytes, bool lineEnd) {
-  const std::size_t size = bytes.size();
-  const Word head = wordAt<Word>(bytes.data());
-  const Word tail = wordAt<Word>(bytes.data() + size - sizeof(Word));
-  if ((controlBits(head) | controlBits(tail)) != 0) return false;
-  char* to = console_.roomFor(size + 2);
-  if (to == nullptr) return false;
-  std::memcpy(to, &head, sizeof head);
-  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+inline void RedirectedDisplay::put(std::string_view text, bool lineEnd) {
+  const std::size_t size = text.size() + (lineEnd ? 2 : 0);
+  if (char* to = buffer_ != nullptr ? buffer_->reserve(size) : nullptr) {
+    copyShort(to, text.data(), text.size());
+    if (lineEnd) std::memcpy(to + text.size(), "\r\n", 2);
+    buffer_->commit(size);
+  } else {
+    console_.write(text);
+    if (lineEnd) console_.write("\r\n");
+  }
   if (lineEnd) {
-    std::memcpy(to + size, "\r\n", 2);
-    console_.wrote(size + 2);
     column_ = 1;
   } else {
-    console_.wrote(size);
-    advanceColumns(size);
+    advanceColumns(text.size());
   }
-  return true;
 }
 
-inline bool RedirectedDisplay::writeShort(std::string_view bytes, bool lineEnd) {
-  const std::size_t size = bytes.size();
-  if (size >= 8 && size <= 16) return writeShortAs<std::uint64_t>(bytes, lineEnd);
-  if (size >= 4 && size < 8) return writeShortAs<std::uint32_t>(bytes, lineEnd);
-  return false;
-}
-
-void RedirectedDisplay::printText(std::string_view text) {
-  fitItem(text.size());
-  if (!writeShort(text, false)) write(text);
-}
-
-void RedirectedDisplay::printLine(std::string_view text) {
-  fitItem(text.size());
-  if (writeShort(text, true)) return;
-  write(text);
-  endLine();
-}
-
-void RedirectedDisplay::write(std::string_view bytes) {
+inline void RedirectedDisplay::writeText(std::string_view bytes) {
   if (holdsControl(bytes)) {
     writeWithControls(bytes);
     return;
   }
-  console_.write(bytes);  // names and texts: one piece
-  advanceColumns(bytes.size());
+  put(bytes, false);
 }
+
+void RedirectedDisplay::printText(std::string_view text) {
+  fitItem(text.size());
+  writeText(text);
+}
+
+void RedirectedDisplay::printLine(std::string_view text) {
+  fitItem(text.size());
+  if (holdsControl(text)) {
+    writeWithControls(text);
+    endLine();
+    return;
+  }
+  put(text, true);  // names and texts: one piece with their line end
+}
+
+void RedirectedDisplay::write(std::string_view bytes) { writeText(bytes); }
 
 void RedirectedDisplay::writeWithControls(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -141,10 +138,7 @@ void RedirectedDisplay::advanceColumns(std::size_t run) {
                 : static_cast<int>((end - 2) % static_cast<std::size_t>(kColumns)) + 2;
 }
 
-void RedirectedDisplay::endLine() {
-  console_.write("\r\n");
-  column_ = 1;
-}
+void RedirectedDisplay::endLine() { put({}, true); }
 
 void RedirectedDisplay::flush() { console_.flush(); }
 

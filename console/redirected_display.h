@@ -12,18 +12,19 @@
 
 namespace ravlin {
 
+class OutputBuffer;
+
 class RedirectedDisplay final : public Display {
  public:
   static constexpr int kColumns = 80;
 
-  explicit RedirectedDisplay(Console& console) : console_(console) {}
+  explicit RedirectedDisplay(Console& console);
 
   // The base's operations with this class's own steps, called directly: a full build
   // prints two items for each of a million entries.
   void printText(std::string_view text) override;
   void printLine(std::string_view text) override;
 
-  void start() override {}
   bool catchUpWithTerminal(int& linesUp) override {
     linesUp = 0;
     return false;
@@ -43,12 +44,11 @@ class RedirectedDisplay final : public Display {
   // The console keeps its own buffer: every byte is handed to it at once.
   void present() override {}
 
-  // A piece of 4 to 16 bytes (a name, a word of the dialogue) without a control byte,
-  // with a line end behind it or not, put straight into the console's buffer; false, with
-  // nothing written, for any other piece or when it does not fit.
-  [[gnu::always_inline]] bool writeShort(std::string_view bytes, bool lineEnd);
-  template <typename Word>
-  [[gnu::always_inline]] bool writeShortAs(std::string_view bytes, bool lineEnd);
+  // write() itself, in line in the print operations.
+  [[gnu::always_inline]] void writeText(std::string_view bytes);
+  // Text without a control byte, with a line end behind it or not: committed straight to
+  // the console's output buffer when it has room, else handed to the console.
+  [[gnu::always_inline]] void put(std::string_view text, bool lineEnd);
   // Text that holds control bytes; out of line, so that write() stays small.
   [[gnu::noinline]] void writeWithControls(std::string_view bytes);
   void advanceColumn();
@@ -56,6 +56,7 @@ class RedirectedDisplay final : public Display {
   void countColumns(unsigned char byte);
 
   Console& console_;
+  OutputBuffer* const buffer_;  // the console's, or null
   // The column of the output; past the last column after a full line.
   int column_ = 1;
 };

@@ -42,7 +42,6 @@ struct ScreenChange {
 
 class Screen {
  public:
-  static constexpr unsigned char kAttribute = 0x07;
   static constexpr int kTabWidth = 8;
 
   /// A blank screen with the cursor at line 1, column 1. At least 1 column and 2 lines.

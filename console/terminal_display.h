@@ -4,8 +4,8 @@
 // The display on a terminal: the program keeps its own screen model (the window's size,
 // 80 x 25 when unknown; the text window every line but the last) and draws its changes
 // with ECMA-48 / xterm sequences, code page 437 glyphs as UTF-8 when the terminal shows
-// UTF-8. The screen is not cleared at start: start() asks the terminal where its cursor
-// stands, and output begins there. The cursor is hidden except while the line editor
+// UTF-8. The screen is not cleared at start: the first drawing asks the terminal where its
+// cursor stands, and output begins there. The cursor is hidden except while the line editor
 // waits for a key. A window of a new size is measured again, and the screen drawn anew
 // at that size; so is it when the program is continued after a stop.
 
@@ -25,9 +25,6 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-  /// Takes the window size and asks the terminal where its cursor stands, once; the first
-  /// drawing does it when no one did before.
-  void start() override;
   bool catchUpWithTerminal(int& linesUp) override;
   void clearScreen() override;
   bool onTerminal() const override { return true; }
@@ -43,6 +40,9 @@ class TerminalDisplay final : public Display {
   void endLine() override;
   void present() override;
 
+  // Takes the window size and asks the terminal where its cursor stands, once, at the
+  // first drawing.
+  void start();
   void setUp();
   void moveTo(int line, int column);
   void moveToCursor();

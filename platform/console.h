@@ -13,13 +13,11 @@
 // PosixConsole is the real one; FakeConsole (testing/fake_console.h) takes scripted input
 // bytes and captures the output.
 
-#include <atomic>
-#include <cstddef>
 #include <string_view>
 
-#include "platform/short_copy.h"
-
 namespace ravlin {
+
+class OutputBuffer;
 
 class Console {
  public:
@@ -35,30 +33,13 @@ class Console {
 
   /// Hands bytes to standard output as they are. On a terminal they reach the screen
   /// within about a twentieth of a second, and all of them before any wait for a key and
-  /// before any end; flush() writes them at once. Bytes that fit the console's output
-  /// buffer go into it here, without a call of the console (a full build writes two
-  /// pieces for each of a million entries); the others go to writePastTheBuffer.
-  void write(std::string_view bytes) {
-    if (char* to = roomFor(bytes.size()); to != nullptr && !bytes.empty()) {
-      copyShort(to, bytes.data(), bytes.size());
-      wrote(bytes.size());
-      return;
-    }
-    writePastTheBuffer(bytes);
-  }
-  /// Where `size` more bytes go in the output buffer, when they fit it; nullptr when they
-  /// do not, or there is none. The caller puts them there and tells wrote(size), with
-  /// nothing else written in between.
-  char* roomFor(std::size_t size) const {
-    if (outputLength_ == nullptr) return nullptr;
-    const std::size_t at = outputLength_->load(std::memory_order_relaxed);
-    return size <= outputCapacity_ - at ? output_ + at : nullptr;
-  }
-  void wrote(std::size_t size) {
-    const std::size_t at = outputLength_->load(std::memory_order_relaxed);
-    outputLength_->store(at + size, std::memory_order_release);
-  }
+  /// before any end; flush() writes them at once.
+  virtual void write(std::string_view bytes) = 0;
   virtual void flush() = 0;
+  /// The output buffer that a display may fill itself (reserve, commit) when standard
+  /// output is not a terminal: bytes committed there count as written, in order with
+  /// write(). Null on a terminal, where every byte goes through write().
+  virtual OutputBuffer* outputBuffer() = 0;
 
   /// The terminal window's size; false when it is not known.
   virtual bool windowSize(int& columns, int& lines) = 0;
@@ -101,24 +82,6 @@ class Console {
   /// The bytes that give the output terminal back (scroll region, cursor); they are
   /// written when a signal ends or stops the program. Empty when nothing needs giving back.
   virtual void setRestoreSequence(std::string_view bytes) = 0;
-
- protected:
-  /// The output buffer that write() fills: `capacity` bytes at `bytes`, of which
-  /// `*length` hold output not handed on yet. Only write() and the console move the
-  /// length; its release store lets a signal handler write what the buffer holds.
-  /// Without one, every write goes to writePastTheBuffer.
-  void setOutputBuffer(char* bytes, std::size_t capacity, std::atomic<std::size_t>* length) {
-    output_ = bytes;
-    outputCapacity_ = capacity;
-    outputLength_ = length;
-  }
-  /// The bytes that do not fit the output buffer, or all of them without one.
-  virtual void writePastTheBuffer(std::string_view bytes) = 0;
-
- private:
-  char* output_ = nullptr;
-  std::size_t outputCapacity_ = 0;
-  std::atomic<std::size_t>* outputLength_ = nullptr;
 };
 
 }  // namespace ravlin

@@ -1,29 +1,19 @@
 #ifndef RAVLIN_PLATFORM_POSIX_CONSOLE_H_
 #define RAVLIN_PLATFORM_POSIX_CONSOLE_H_
 
-// The real console: standard input (fd 0) and output (fd 1) of the process.
-//
-// Output is gathered in a buffer and written with write(2) when it fills, when flush() is
-// called, before every read, and, on a terminal, at most a twentieth of a second after
-// it was handed over (a timer signal writes it then, also while the program waits in a
-// call of the host).
-//
-// Signals: SIGINT is held for the next read of a key or of a file, like a typed Ctrl-C.
-// SIGTERM and SIGHUP end the program at once with exit status 128 plus the signal's
-// number, and SIGQUIT with its default action, after writing what output is left, the
-// terminal's restore bytes, and giving back the input terminal's modes. SIGTSTP (Ctrl-Z)
-// gives the terminal back the same way before the program stops, and the terminal is held
-// again when it continues. SIGWINCH counts a change of the window's size.
+// The real console: standard input (fd 0) and output (fd 1) of the process, composed of
+// standard output's buffer and timer (platform/standard_output.h), the hold of the input
+// terminal (platform/terminal_hold.h), the cursor question (platform/cursor_question.h),
+// the byte reader (platform/key_reader.h) and the signal handlers
+// (platform/console_signals.h).
 
-#include <termios.h>
-
-#include <cstddef>
-#include <deque>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/cursor_question.h"
+#include "platform/key_reader.h"
+#include "platform/type_ahead.h"
 
 namespace ravlin {
 
@@ -39,7 +29,10 @@ class PosixConsole final : public Console {
 
   bool inputIsTerminal() const override { return inputIsTerminal_; }
   bool outputIsTerminal() const override { return outputIsTerminal_; }
+  /// On a terminal the output timer is armed.
+  void write(std::string_view bytes) override;
   void flush() override;
+  OutputBuffer* outputBuffer() override;
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override;
   unsigned resumptions() const override;
@@ -55,37 +48,16 @@ class PosixConsole final : public Console {
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
-  // On a terminal every write comes here (the timer that writes the output is set);
-  // otherwise only those that do not fit the buffer.
-  void writePastTheBuffer(std::string_view bytes) override;
-  // Keeps the input terminal's keys while the program holds it: those waiting in the
-  // terminal are read and kept in order, an LF that the terminal made of an Enter typed
-  // before the hold read as the CR it was.
-  void keepWaitingKeys(bool typedBeforeTheHold);
-  // Reads up to an answer `ESC [ row ; column R` from `fd` for at most `waitMs` (its Esc
-  // already read when `escapeTaken`); the other bytes are typed keys when `keepOthers`.
-  bool readPositionAnswer(int fd, int waitMs, bool keepOthers, bool escapeTaken, int& line,
-                          int& column);
-  // Behind an Esc read as a key: true when what follows is the late answer, taken in; else
-  // the Esc and what followed it are typed keys.
-  bool takeLateAnswerBehindEscape();
-  // Takes in an answer to a position question that came too late, so that it never
-  // reaches the shell as typed keys.
-  void swallowLateAnswer();
-
   bool inputIsTerminal_;
   bool outputIsTerminal_;
   bool outputIsUtf8_;
   bool keysAreUtf8_;
-  std::deque<unsigned char> typedAhead_;  // keys read from the terminal, not yet taken
-  int lateAnswerFrom_ = -1;               // where an unanswered position question went
-  termios lateAnswerModes_{};             // the modes of that terminal, when not stdin
+  TypeAhead typedAhead_;
+  CursorQuestion question_{typedAhead_};
+  KeyReader keys_{typedAhead_, question_};
 };
 
-/// True while an interrupt (SIGINT) has come that no one has taken yet.
-bool interruptIsPending();
-
-/// The process's console, with the signal handling installed.
+/// The process's console, with the signal handlers installed.
 std::unique_ptr<Console> makePosixConsole();
 
 }  // namespace ravlin

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/posix_console.h"
+#include "platform/interrupt_flag.h"
 
 namespace ravlin {
 namespace {
@@ -74,9 +74,12 @@ HostError withRealDirectory(std::string& path) {
 
 class PosixHost final : public Host {
  public:
+  PosixHost() = default;
   ~PosixHost() override {
     for (const int fd : locks_) ::close(fd);
   }
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
 
   HostError openForReading(const std::string& path, HostHandle& handle) override {
     const int fd = unlessInterrupted(

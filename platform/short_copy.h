@@ -2,8 +2,9 @@
 #define RAVLIN_PLATFORM_SHORT_COPY_H_
 
 // memcpy for the short pieces that the list modes copy a million times (names, words of
-// the dialogue): a piece of 4 to 16 bytes is copied as two words that may overlap, without
-// a call of memcpy.
+// the dialogue, lines of a list): a piece of 4 to 16 bytes is copied as two words that may
+// overlap, without a call of memcpy. The one home of that copy: the output buffer and the
+// text files use it.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,13 @@ inline void copyAsTwoWords(char* to, const char* from, std::size_t size) {
 
 }  // namespace short_copy_detail
 
+/// Copies `size` bytes from `from` to `to`, which do not overlap.
 inline void copyShort(char* to, const char* from, std::size_t size) {
   if (size >= 8 && size <= 16) {
     short_copy_detail::copyAsTwoWords<std::uint64_t>(to, from, size);
   } else if (size >= 4 && size < 8) {
     short_copy_detail::copyAsTwoWords<std::uint32_t>(to, from, size);
-  } else {
+  } else if (size != 0) {  // an empty piece may have no address
     std::memcpy(to, from, size);
   }
 }

@@ -11,12 +11,6 @@
 
 namespace ravlin {
 
-inline std::unique_ptr<Display> startedDisplay(Console& console) {
-  std::unique_ptr<Display> display = makeDisplay(console);
-  display->start();
-  return display;
-}
-
 // The display starts itself when it first draws.
 struct Dialogue {
   explicit Dialogue(Console& console_)

@@ -39,22 +39,37 @@ void FakeConsole::addInput(std::string_view bytes) {
 void FakeConsole::addTimeout() { input_.push_back(Event{kTimedOut, false}); }
 
 void FakeConsole::clearOutput() {
-  buffered_ = 0;
+  if (buffer_) buffer_->clear();
   output_.clear();
   flushed_ = 0;
 }
 
 void FakeConsole::useOutputBuffer(std::size_t capacity) {
-  buffer_.resize(capacity);
-  setOutputBuffer(buffer_.data(), capacity, &buffered_);
+  takeBuffered();
+  buffer_.reset();
+  bufferBytes_.assign(capacity, '\0');
+  buffer_ = std::make_unique<OutputBuffer>(bufferBytes_.data(), capacity);
 }
 
-void FakeConsole::takeBuffered() const {
-  output_.append(buffer_.data(), buffered_);
-  buffered_ = 0;
+std::string FakeConsole::output() const {
+  std::string all = output_;
+  if (buffer_) all += buffer_->undrained();
+  return all;
 }
 
-void FakeConsole::writePastTheBuffer(std::string_view bytes) {
+OutputBuffer* FakeConsole::outputBuffer() {
+  return outputIsTerminal_ ? nullptr : buffer_.get();
+}
+
+void FakeConsole::takeBuffered() {
+  if (!buffer_) return;
+  buffer_->drain([this](std::string_view bytes) { output_ += bytes; });
+  buffer_->clear();
+}
+
+// As the real console: into the buffer while it has room, else handed on behind it.
+void FakeConsole::write(std::string_view bytes) {
+  if (buffer_ && buffer_->append(bytes)) return;
   takeBuffered();
   output_ += bytes;
 }
@@ -118,9 +133,8 @@ bool FakeConsole::cursorPosition(int& line, int& column) {
   return false;
 }
 
-int FakeConsole::readByte(int timeoutMs) {
+int FakeConsole::readByte(int /*timeoutMs*/) {
   flush();
-  lastTimeoutMs_ = timeoutMs;
   if (takeInterrupt()) return 0x03;
   if (input_.empty()) return kEndOfInput;
   const Event event = input_.front();

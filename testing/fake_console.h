@@ -11,14 +11,15 @@
 // The answer to the cursor position question is scripted as the terminal sends it, among
 // the input: cursorPosition takes it, and the keys before it are kept as typed ahead.
 
-#include <atomic>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/output_buffer.h"
 
 namespace ravlin {
 
@@ -35,8 +36,9 @@ class FakeConsole final : public Console {
   void setUtf8(bool utf8);
   /// The run is in the background: the terminal is neither held nor asked.
   void setBackground(bool background) { background_ = background; }
-  /// Output goes into an output buffer of `capacity` bytes first, as the real console's
-  /// does when standard output is not a terminal; without one every write is handed on.
+  /// Output goes into an output buffer of `capacity` bytes first, which a display may
+  /// fill itself when standard output is not a terminal, as on the real console; without
+  /// one every write is handed on at once.
   void useOutputBuffer(std::size_t capacity);
   /// Keys already typed when the program reads.
   void addTypeAhead(std::string_view bytes);
@@ -60,10 +62,7 @@ class FakeConsole final : public Console {
 
   // What the program did.
   /// Every byte written, flushed or not.
-  const std::string& output() const {
-    takeBuffered();
-    return output_;
-  }
+  std::string output() const;
   /// How many bytes of output() had been flushed (readByte flushes too).
   std::size_t flushedLength() const { return flushed_; }
   void clearOutput();
@@ -73,15 +72,15 @@ class FakeConsole final : public Console {
   bool signalKeysAreKeys() const { return signalKeysAreKeys_; }
   int discards() const { return discards_; }
   int positionQuestions() const { return positionQuestions_; }
-  /// The time-out of the last readByte call.
-  int lastTimeoutMs() const { return lastTimeoutMs_; }
   std::size_t inputLeft() const { return input_.size(); }
   const std::string& restoreSequence() const { return restoreSequence_; }
 
   // Console.
   bool inputIsTerminal() const override { return inputIsTerminal_; }
   bool outputIsTerminal() const override { return outputIsTerminal_; }
+  void write(std::string_view bytes) override;
   void flush() override;
+  OutputBuffer* outputBuffer() override;
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override { return windowChanges_; }
   unsigned resumptions() const override { return resumptions_; }
@@ -97,10 +96,8 @@ class FakeConsole final : public Console {
   void setRestoreSequence(std::string_view bytes) override;
 
  private:
-  // Every write comes here when there is no output buffer, else what does not fit it.
-  void writePastTheBuffer(std::string_view bytes) override;
-  // Moves what the output buffer holds to output_.
-  void takeBuffered() const;
+  // Moves what the output buffer holds to output_, in order before what comes next.
+  void takeBuffered();
 
   struct Event {
     int value;  // a byte, or kTimedOut
@@ -121,16 +118,15 @@ class FakeConsole final : public Console {
   bool interrupted_ = false;
   unsigned windowChanges_ = 0;
   unsigned resumptions_ = 0;
-  mutable std::string output_;
+  std::string output_;
   std::size_t flushed_ = 0;
-  std::vector<char> buffer_;
-  mutable std::atomic<std::size_t> buffered_ = 0;
+  std::vector<char> bufferBytes_;
+  std::unique_ptr<OutputBuffer> buffer_;
   bool held_ = false;
   int timesHeld_ = 0;
   bool signalKeysAreKeys_ = false;
   int discards_ = 0;
   int positionQuestions_ = 0;
-  int lastTimeoutMs_ = 0;
   std::string restoreSequence_;
 };
 

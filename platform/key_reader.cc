@@ -1,0 +1,63 @@
+#include "platform/key_reader.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "platform/console.h"
+#include "platform/interrupt_flag.h"
+
+namespace ravlin {
+
+int KeyReader::readByte(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // An interrupt is held like a typed Ctrl-C, also when it ends a wait.
+    if (takePendingInterrupt()) return 0x03;
+    if (!typedAhead_.empty()) return typedAhead_.take();
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const int count = ::poll(&ready, 1, wait);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return Console::kEndOfInput;
+    }
+    if (count == 0) return Console::kTimedOut;
+    unsigned char byte = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got != 1) return Console::kEndOfInput;  // end of file, or a terminal that hung up (EIO)
+    // The answer to a question asked long ago is no key; anything else behind an Esc is.
+    if (byte == 0x1B && question_.lateAnswerOnInput()) {
+      if (question_.takeLateAnswerBehindEscape()) continue;
+      byte = typedAhead_.take();
+    }
+    return byte;
+  }
+}
+
+void KeyReader::keepWaitingKeys(bool typedBeforeTheHold) {
+  for (;;) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return;
+    char bytes[256];
+    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got <= 0) return;
+    for (ssize_t i = 0; i < got; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      typedAhead_.keep(typedBeforeTheHold && byte == '\n' ? static_cast<unsigned char>('\r')
+                                                           : byte);
+    }
+  }
+}
+
+}  // namespace ravlin

@@ -1,0 +1,65 @@
+#ifndef RAVLIN_PLATFORM_STANDARD_OUTPUT_H_
+#define RAVLIN_PLATFORM_STANDARD_OUTPUT_H_
+
+// Standard output (fd 1) of the process through one output buffer, drained with write(2)
+// when it fills, on flush(), and, on a terminal, by the output timer: a one-shot SIGALRM
+// 50 ms after the first write that found it unarmed, so output waits at most that long
+// (also while the program waits in a call of the host). Bytes that do not fit an empty
+// buffer are written through. The signal handlers drain it and write the terminal's
+// restore bytes, so there is one, at namespace scope.
+
+#include <atomic>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/output_buffer.h"
+
+namespace ravlin {
+
+class StandardOutput {
+ public:
+  /// The process's one.
+  static StandardOutput& process();
+
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+
+  /// The buffer, for a writer that fills it itself (no timer is armed for those bytes).
+  OutputBuffer& buffer() { return buffer_; }
+  /// Buffers `bytes` (draining first when they do not fit), or writes them through when
+  /// they do not fit an empty buffer; `armTimer`: the output timer is armed for them.
+  void write(std::string_view bytes, bool armTimer);
+  /// Drains the buffer and empties it, the handlers blocked.
+  void flush();
+
+  /// The bytes that give the output terminal back (at most 256 are kept).
+  void setRestoreBytes(std::string_view bytes);
+
+  // For the signal handlers; async-signal-safe.
+  /// Drains what was committed.
+  void drain();
+  /// The output timer fired: drains, and the next write arms it again.
+  void timerFired();
+  /// Drains, then writes the restore bytes.
+  void giveBack();
+
+ private:
+  static constexpr std::size_t kCapacity = 64 * 1024;
+
+  constexpr StandardOutput() = default;
+  void armTimer();
+
+  char bytes_[kCapacity] = {};
+  OutputBuffer buffer_{bytes_, kCapacity};
+  std::atomic<bool> timerArmed_{false};
+  char restoreBytes_[256] = {};
+  std::atomic<std::size_t> restoreLength_{0};
+};
+
+/// write(2) until every byte is out, waiting while the descriptor would block; a failure
+/// drops the rest (a handler has no one to tell). Async-signal-safe.
+void writeAll(int fd, const char* bytes, std::size_t length);
+
+}  // namespace ravlin
+
+#endif  // RAVLIN_PLATFORM_STANDARD_OUTPUT_H_
