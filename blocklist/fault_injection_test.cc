@@ -31,7 +31,8 @@ namespace {
 
 // The update's replacement of the list named `list` by the new list named `temp`.
 void replaceByNames(Host& host, TextFiles& files, std::string_view temp, std::string_view list) {
-  replaceList(host, files, listFilesOf(host, list, temp), OldList::kMustExist);
+  replaceList(host, files, listFilesOf(host, lockWorkDirectory(host, list, list), list, temp),
+              OldList::kMustExist);
 }
 
 
@@ -209,10 +210,10 @@ void replaceTheList(Board& b) {
   b.host.put(kTempPath, "new list");
   replaceByNames(b.host, b.files, "TEMP.BBS", "RAVLIN.BBS");
 }
-// Looking at the old list is its path's second status: forming its name asks the first.
+// Looking at the old list is the status of its name in the held directory.
 std::function<void(Board&)> lookAtListFails(HostError error) {
   return [=](Board& b) {
-    b.host.failOn(HostCall::kStatus, 2, error, kListPath);
+    b.host.failOn(HostCall::kLinkStatus, 1, error, kListPath);
     replaceTheList(b);
   };
 }
@@ -472,8 +473,9 @@ std::vector<FaultCase> faultCases() {
        "host: EACCES", renameFails(EACCES), 58, temp},
       {"replacement: access refused (the name is taken, or the new list may not be renamed)",
        "host: EEXIST", renameFails(EEXIST), 58, temp},
-      {"replacement: the names lie on different drives", "another file system", [](Board& b) {
-         replaceByNames(b.host, b.files, "\\MNT\\OTHER\\KEEP.TXT", "RAVLIN.BBS"); }, 74},
+      // The new list is made beside the list, so only the host can tell of another drive.
+      {"replacement: the names lie on different drives", "host: EXDEV", renameFails(EXDEV), 74,
+       temp},
       {"replacement: any other failure of the rename", "host: EMLINK", renameFails(EMLINK), 5,
        temp},
       {"replacement: a name is refused", "other drive", [](Board& b) {
