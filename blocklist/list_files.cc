@@ -105,10 +105,6 @@ ListFiles listFilesOf(Host& host, int workDirectory, std::string_view listName,
   if (HostError e = host.openDirectory(workDirectory, where, directory)) {
     raiseHostFailure(e, HostStep::kCreate, site);
   }
-  HostFileStatus named;
-  if (host.linkStatusAt(directory, name, named) == 0 && !named.isRegular) {
-    raiseError(error::kPathFileAccessError, site);
-  }
   const std::string target =
       lexicalPath(link.front() == '/' ? link : hostPathIn(files.list.hostDirectory, link));
   HostFileStatus status;
@@ -117,6 +113,10 @@ ListFiles listFilesOf(Host& host, int workDirectory, std::string_view listName,
   }
   refuseWhereOthersMayWrite(host, status, "the directory of the linked list",
                             target.substr(0, target.rfind('/')), site);
+  HostFileStatus named;
+  if (host.linkStatusAt(directory, name, named) == 0 && !named.isRegular) {
+    raiseError(error::kPathFileAccessError, site);
+  }
   // The new list is made beside the file, and both are locked where they are.
   lockHeld(host, directory, site);
   files.directory = directory;

@@ -245,6 +245,18 @@ TEST_F(ListModesTest, TheNewListKeepsTheOldOnesPermissionsOwnerAndGroup) {
   EXPECT_EQ(0644u, fresh.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").permissions);
 }
 
+TEST_F(ListModesTest, AnOwnerOrGroupThatTheHostFailsToGiveForAnotherReasonEndsTheRun) {
+  const std::string oldList = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
+  for (const char* tail : kListModes) {
+    SCOPED_TRACE(tail);
+    host_.setCurrentDirectory("/lm/ravlin");
+    host_.failOn(HostCall::kChangeOwner, 1, EIO, "/lm/ravlin/WORK/TEMP.BBS");
+    EXPECT_EQ(57, run(tail));
+    EXPECT_EQ(oldList, host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+    EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
+  }
+}
+
 TEST_F(ListModesTest, AFailedFullBuildLeavesTheOldListAndNoNewOne) {
   std::string allfiles = lines({"header"});
   for (int i = 0; i < 999; ++i) allfiles += lines({"F" + std::to_string(i) + ".ZIP"});
