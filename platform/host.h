@@ -5,8 +5,8 @@
 // name services. Paths here are host paths (absolute Linux paths, '/'-separated, case as
 // on the disk); the DOS name forms are turned into them above this seam.
 //
-// Every operation returns a HostError: 0 on success, otherwise the errno value that the
-// failure gave. Nothing here raises: the callers above the seam give errno values their
+// Every file operation returns a HostError: 0 on success, otherwise the errno value that
+// the failure gave. Nothing here raises: the callers above the seam give errno values their
 // meaning. A call that an interrupt (SIGINT) breaks off, or that is asked while an
 // interrupt waits to be taken, gives EINTR: opening and reading, which can wait for ever
 // on a FIFO or a device, never go on past Ctrl-C.
