@@ -293,7 +293,9 @@ std::vector<FaultCase> faultCases() {
       {"open: a directory on the way cannot be listed to find a name without regard to case",
        "no read access: EACCES",
        hostFails(HostCall::kList, EACCES,
-                 [](Board& b) { b.files.openTextFile("..\\FILES\\all.txt", 1, FileMode::kReading); },
+                 [](Board& b) {
+                   b.files.openTextFile("..\\FILES\\all.txt", 1, FileMode::kReading);
+                 },
                  "/lm/files"),
        75},
       {"open: access denied by a sharing or lock violation", "host: ETXTBSY",

@@ -134,14 +134,14 @@ class Host {
 
   /// Opens the directory `path` names (links on the way followed); a relative path is
   /// taken inside `base`, or against the current directory when `base` is
-  /// kCurrentDirectoryHandle. A directory that may be searched but not read is opened all the
-  /// same, as a handle that cannot be locked.
+  /// kCurrentDirectoryHandle. A directory that may be searched but not read is opened
+  /// all the same, as a handle that cannot be locked.
   virtual HostError openDirectory(HostHandle base, const std::string& path,
                                   HostHandle& directory) = 0;
   /// Takes an exclusive lock on the directory, held until the host goes away, without
-  /// waiting: EWOULDBLOCK when another process holds one; EBADF for a directory opened
-  /// without its read permission; ENOLCK, EOPNOTSUPP or EINVAL when its file system
-  /// cannot lock.
+  /// waiting (a directory this host has locked already, by another handle, is locked):
+  /// EWOULDBLOCK when another process holds one; EBADF for a directory opened without its
+  /// read permission; ENOLCK, EOPNOTSUPP or EINVAL when its file system cannot lock.
   virtual HostError lockDirectory(HostHandle directory) = 0;
   /// Opens an existing file for reading only: ELOOP for a link, EISDIR for a directory.
   /// Opening never waits (a FIFO with no writer opens at once); the caller looks at what

@@ -390,7 +390,9 @@ HostError FakeHost::listDirectory(const std::string& path, std::vector<std::stri
 HostError FakeHost::openDirectory(HostHandle base, const std::string& path,
                                   HostHandle& directory) {
   std::string full = path;
-  if (base != kCurrentDirectoryHandle && (path.empty() || path[0] != '/')) full = pathIn(base, path);
+  if (base != kCurrentDirectoryHandle && (path.empty() || path[0] != '/')) {
+    full = pathIn(base, path);
+  }
   if (HostError e = enter(HostCall::kOpenDirectory, full)) return e;
   if (full.empty()) return EBADF;
   const Walk where = walk(full);

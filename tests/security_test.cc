@@ -40,11 +40,10 @@ const std::string kSecret = "password=hunter2\nroot:$y$j9T$abcdefgh\nAPIKEY=0123
 // its end. Tests run in parallel, each in a process of its own, so the name holds the pid.
 class SystemUser {
  public:
-  explicit SystemUser(const std::string& role, const std::string& alsoInGroup = {})
+  explicit SystemUser(const std::string& role)
       : name_("rvl" + role + std::to_string(::getpid())) {
-    std::string command = "useradd --no-create-home --user-group --shell /usr/sbin/nologin";
-    if (!alsoInGroup.empty()) command += " --groups " + alsoInGroup;
-    command += " " + name_ + " >/dev/null 2>&1";
+    const std::string command = "useradd --no-create-home --user-group --shell /usr/sbin/nologin " +
+                                name_ + " >/dev/null 2>&1";
     // useradd refuses while another holds the user database's lock: try again.
     for (int attempt = 0; attempt < 50 && std::system(command.c_str()) != 0; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -256,8 +255,8 @@ class SecurityTest : public testing::Test {
     result.errors = textOf(outputs_[run].second);
     return result;
   }
-  Outcome run(const std::string& relative, const std::string& mode, const std::string& input = "\r\n",
-          const SystemUser* user = nullptr) {
+  Outcome run(const std::string& relative, const std::string& mode,
+              const std::string& input = "\r\n", const SystemUser* user = nullptr) {
     return finish(start(relative, mode, input, user));
   }
 

@@ -214,14 +214,11 @@ void TextFiles::putNewFileInPlace(int directory, const std::string& newName, con
   if (HostError e = host_.renameReplacingAt(directory, newName, directory, name)) {
     raiseHostFailure(e, HostStep::kRename, site);
   }
-  keepNewFile(as);
+  // It has taken the old file's place: it is kept, whatever comes after.
+  std::erase_if(newFiles_, [&](const NewFile& file) { return file.hostPath == as.hostPath; });
   if (HostError e = host_.syncDirectory(directory)) {
     raiseHostFailure(e, HostStep::kTransfer, site);
   }
-}
-
-void TextFiles::keepNewFile(const DosName& name) {
-  std::erase_if(newFiles_, [&](const NewFile& file) { return file.hostPath == name.hostPath; });
 }
 
 void TextFiles::removeNewFiles() {

@@ -85,8 +85,8 @@ class TextFiles {
   /// making a file gives when there is none). Raises kBadFileNameOrNumber and
   /// kFileAlreadyOpen for the number, kFileAlreadyOpen when the name is that of an open
   /// file, kPathNotFound, and the host's refusals as creating a file does, a refused
-  /// owner or group among them unless the run may not give it. Until keepNewFile, the
-  /// file is removed by removeNewFiles.
+  /// owner or group among them unless the run may not give it. Until it is put in
+  /// place, the file is removed by removeNewFiles.
   void openNewTextFile(int directory, const std::string& name, const DosName& as, int number,
                        const std::optional<FileIdentity>& like,
                        const CallSite& site = CallSite::current());
@@ -102,8 +102,6 @@ class TextFiles {
   /// failed sync of the directory raises its error with the new file in place.
   void putNewFileInPlace(int directory, const std::string& newName, const DosName& as,
                          const std::string& name, const CallSite& site = CallSite::current());
-  /// The new file `name` has taken its model's place: it is kept.
-  void keepNewFile(const DosName& name);
   /// Removes every new file that was not kept, by its name; the end step of a run that
   /// fails. What the host refuses is left: there is no one to tell.
   void removeNewFiles();
