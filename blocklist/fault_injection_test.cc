@@ -50,6 +50,7 @@ const FailureRow kRows[] = {
     {"open: a file is open under the number"},
     {"open for writing: the name is that of an open file"},
     {"open: path not found"},
+    {"open: a directory on the way cannot be listed to find a name without regard to case"},
     {"open: access denied by a sharing or lock violation"},
     {"open: access denied otherwise"},
     {"open for reading: any other refusal"},
@@ -205,10 +206,10 @@ void replaceTheList(Board& b) {
   b.host.put(kTempPath, "new list");
   replaceByNames(b.host, b.files, "TEMP.BBS", "RAVLIN.BBS");
 }
-// Looking at the old list is its path's second status: forming its name asks the first.
+// Looking at the old list is the status of its name in the held directory.
 std::function<void(Board&)> lookAtListFails(HostError error) {
   return [=](Board& b) {
-    b.host.failOn(HostCall::kStatus, 2, error, kListPath);
+    b.host.failOn(HostCall::kLinkStatus, 1, error, kListPath);
     replaceTheList(b);
   };
 }
@@ -270,6 +271,29 @@ std::vector<FaultCase> faultCases() {
          b.files.openTextFile("RAVLIN.BBS\\X", 1, FileMode::kWriting); }, 76},
       {"open: path not found", "host: ENOTDIR",
        hostFails(HostCall::kOpenForReading, ENOTDIR, openListForReading), 76},
+      {"open: a directory on the way cannot be listed to find a name without regard to case",
+       "no descriptor left: EMFILE",
+       hostFails(HostCall::kList, EMFILE,
+                 [](Board& b) { b.files.openTextFile("ravlin.bbs", 1, FileMode::kReading); }),
+       67},
+      {"open: a directory on the way cannot be listed to find a name without regard to case",
+       "none left in the system: ENFILE",
+       hostFails(HostCall::kList, ENFILE,
+                 [](Board& b) { b.files.openTextFile("sub\\X", 1, FileMode::kWriting); }),
+       67},
+      {"open: a directory on the way cannot be listed to find a name without regard to case",
+       "no memory: ENOMEM",
+       hostFails(HostCall::kList, ENOMEM,
+                 [](Board& b) { b.files.openTextFile("ravlin.bbs", 1, FileMode::kReading); }),
+       7},
+      {"open: a directory on the way cannot be listed to find a name without regard to case",
+       "no read access: EACCES",
+       hostFails(HostCall::kList, EACCES,
+                 [](Board& b) {
+                   b.files.openTextFile("..\\FILES\\all.txt", 1, FileMode::kReading);
+                 },
+                 "/lm/files"),
+       75},
       {"open: access denied by a sharing or lock violation", "host: ETXTBSY",
        hostFails(HostCall::kOpenForWriting, ETXTBSY, openListForWriting), 70},
       {"open: access denied by a sharing or lock violation", "host: EBUSY",
@@ -459,8 +483,9 @@ std::vector<FaultCase> faultCases() {
        renameFails(ENOTDIR), 76, temp},
       {"replacement: access refused (the name is taken, or the new list may not be renamed)",
        "host: EACCES", renameFails(EACCES), 58, temp},
-      {"replacement: the names lie on different drives", "another file system", [](Board& b) {
-         replaceByNames(b.host, b.files, "\\MNT\\OTHER\\KEEP.TXT", "RAVLIN.BBS"); }, 74},
+      // The new list is made beside the list, so only the host can tell of another drive.
+      {"replacement: the names lie on different drives", "host: EXDEV", renameFails(EXDEV), 74,
+       temp},
       {"replacement: any other failure of the rename", "host: EMLINK", renameFails(EMLINK), 5,
        temp},
       {"replacement: a name is refused", "other drive", [](Board& b) {

@@ -10,41 +10,122 @@
 #include "textio/text_file.h"
 
 namespace ravlin {
+namespace {
 
-void lockWorkDirectory(Host& host, std::string_view listName, const CallSite& site) {
-  const DosName list = formDosName(host, listName);
-  if (list.refusal != 0 || !list.directoryExists) return;
-  // Only another run's lock refuses; a lock the file system cannot take is no lock.
-  if (host.lockDirectory(list.hostDirectory) == EWOULDBLOCK) {
-    raiseError(error::kPermissionDenied, site);
-  }
+// The last name of a host path.
+std::string lastName(const std::string& hostPath) {
+  return hostPath.substr(hostPath.rfind('/') + 1);
 }
 
-ListFiles listFilesOf(Host& host, std::string_view listName, std::string_view tempName,
+// A path with "." and ".." worked out by its text alone: the name a link's target is known
+// by (where the same-file checks by device and inode do the real work).
+std::string lexicalPath(const std::string& path) {
+  std::string result = "/";
+  for (const auto& part : hostPathComponents(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      const std::size_t slash = result.rfind('/');
+      result = slash == 0 ? "/" : result.substr(0, slash);
+    } else {
+      result = hostPathIn(result, part);
+    }
+  }
+  return result;
+}
+
+// A run started by root gives no other user anything: it refuses a directory where a user
+// other than root and the run's own may put names, since such a user could make the run
+// reach, read or replace a file of their choice.
+void refuseWhereOthersMayWrite(Host& host, const HostFileStatus& directory,
+                               const std::string& what, const std::string& path,
+                               const CallSite& site) {
+  const ProcessIdentity identity = host.processIdentity();
+  if (!identity.startedAsRoot || !othersMayWrite(directory, identity.user)) return;
+  host.tellOperator("ravlin: refused: " + what + " " + path +
+                    " may be written by a user other than root and user " +
+                    std::to_string(identity.user) +
+                    "; run ravlin as the board's owner instead");
+  raiseError(error::kPermissionDenied, site);
+}
+
+// Locks the directory held by `directory`. Only another run's lock, or a directory that
+// may not be read, refuses; a lock the file system cannot take is no lock.
+void lockHeld(Host& host, int directory, const CallSite& site) {
+  const HostError e = host.lockDirectory(directory);
+  if (e == EWOULDBLOCK || e == EBADF) raiseError(error::kPermissionDenied, site);
+}
+
+}  // namespace
+
+int lockWorkDirectory(Host& host, std::string_view listName, std::string_view allfilesName,
                       const CallSite& site) {
-  ListFiles files{resolveName(host, listName, site), {}};
-  HostFileStatus name;
-  std::string target;
-  if (!files.list.directoryExists || host.linkStatus(files.list.hostPath, name) != 0 ||
-      !name.isLink || host.linkTarget(files.list.hostPath, target) != 0) {
-    files.temp = resolveName(host, tempName, site);
+  const DosName list = formDosName(host, listName);
+  if (list.refusal != 0 || !list.directoryExists) return -1;
+  int directory = -1;
+  if (HostError e = host.openDirectory(kCurrentDirectoryHandle, list.hostDirectory, directory)) {
+    raiseHostFailure(e, HostStep::kCreate, site);
+  }
+  HostFileStatus status;
+  if (HostError e = host.handleStatus(directory, status)) {
+    raiseHostFailure(e, HostStep::kCreate, site);
+  }
+  refuseWhereOthersMayWrite(host, status, "the work directory", list.hostDirectory, site);
+  lockHeld(host, directory, site);
+  const DosName allfiles = formDosName(host, allfilesName);
+  HostFileStatus allfilesDirectory;
+  if (allfiles.refusal == 0 && allfiles.directoryExists &&
+      host.status(allfiles.hostDirectory, allfilesDirectory) == 0) {
+    refuseWhereOthersMayWrite(host, allfilesDirectory, "the allfiles list's directory",
+                              allfiles.hostDirectory, site);
+  }
+  return directory;
+}
+
+ListFiles listFilesOf(Host& host, int workDirectory, std::string_view listName,
+                      std::string_view tempName, const CallSite& site) {
+  ListFiles files;
+  files.list = resolveName(host, listName, site);
+  files.temp = resolveName(host, tempName, site);
+  files.directory = workDirectory;
+  files.listName = lastName(files.list.hostPath);
+  files.tempName = lastName(files.temp.hostPath);
+  std::string link;
+  if (workDirectory < 0 || host.readLinkAt(workDirectory, files.listName, link) != 0) {
     return files;
   }
-  // A linked list is followed only when the link is trusted as Linux trusts a link in a
-  // directory that others may write to: made by root or by the directory's owner. Any
-  // other could make a run as root replace a file of the system. And only an ordinary
-  // file is replaced, never a device or a directory.
-  HostFileStatus directory;
+  // The one link followed. It names a file by a directory, held open from here on, and a
+  // name in it that is taken as it is: a link there (a chain) is never followed, and only
+  // an ordinary file is replaced, never a device or a directory.
+  const std::size_t slash = link.rfind('/');
+  const std::string name = link.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string where =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : link.substr(0, slash));
+  if (name.empty() || name == "." || name == "..") raiseError(error::kPathFileAccessError, site);
+  int directory = -1;
+  if (HostError e = host.openDirectory(workDirectory, where, directory)) {
+    raiseHostFailure(e, HostStep::kCreate, site);
+  }
+  const std::string target =
+      lexicalPath(link.front() == '/' ? link : hostPathIn(files.list.hostDirectory, link));
+  HostFileStatus status;
+  if (HostError e = host.handleStatus(directory, status)) {
+    raiseHostFailure(e, HostStep::kCreate, site);
+  }
+  refuseWhereOthersMayWrite(host, status, "the directory of the linked list",
+                            target.substr(0, target.rfind('/')), site);
   HostFileStatus named;
-  const bool trusted = name.owner == 0 ||
-                       (host.status(files.list.hostDirectory, directory) == 0 &&
-                        name.owner == directory.owner);
-  const HostError lookedAt = host.status(target, named);
-  if (!trusted || (lookedAt == 0 && !named.isRegular)) {
+  if (host.linkStatusAt(directory, name, named) == 0 && !named.isRegular) {
     raiseError(error::kPathFileAccessError, site);
   }
+  // The new list is made beside the file, and both are locked where they are.
+  lockHeld(host, directory, site);
+  files.directory = directory;
+  files.listName = name;
   files.list = dosNameOfHostPath(host, target);
+  files.list.directoryExists = true;
+  files.tempName = std::string(kTempListName);
   files.temp = dosNameOfHostPath(host, hostPathIn(files.list.hostDirectory, kTempListName));
+  files.temp.directoryExists = true;
   return files;
 }
 
@@ -53,7 +134,9 @@ void replaceList(Host& host, TextFiles& files, const ListFiles& lists, OldList o
   // What deleting the list would have found wrong with it, without deleting it.
   const DosName& list = lists.list;
   HostFileStatus status;
-  const HostError looked = !list.directoryExists ? ENOENT : host.status(list.hostPath, status);
+  const HostError looked = !list.directoryExists
+                               ? ENOENT
+                               : host.linkStatusAt(lists.directory, lists.listName, status);
   if (looked != 0 && (looked != ENOENT || oldList == OldList::kMustExist)) {
     raiseHostFailure(looked, HostStep::kReplacedFile, site);
   }
@@ -64,24 +147,11 @@ void replaceList(Host& host, TextFiles& files, const ListFiles& lists, OldList o
     // who may write the directory) replace the file regardless.
     if (!status.ownerWritable) raiseError(error::kPathFileAccessError, site);
   }
-
-  const DosName& temp = lists.temp;
-  if (files.isOpenUnder(temp.canonical)) raiseError(error::kFileAlreadyOpen, site);
-  // One rename that replaces: the list's name holds the old list or the new one at every
-  // moment, never neither.
-  if (HostError e = host.renameReplacing(temp.hostPath, list.hostPath)) {
-    const bool directoryMissing = !temp.directoryExists || !list.directoryExists;
-    raiseHostFailure(e, HostStep::kRename, site, directoryMissing);
+  if (files.isOpenUnder(lists.temp.canonical)) raiseError(error::kFileAlreadyOpen, site);
+  if (!lists.temp.directoryExists || !list.directoryExists) {
+    raiseError(error::kPathNotFound, site);
   }
-  files.keepNewFile(temp);
-  if (HostError e = host.syncDirectory(list.hostDirectory)) {
-    raiseHostFailure(e, HostStep::kTransfer, site);
-  }
-  if (temp.hostDirectory != list.hostDirectory) {
-    if (HostError e = host.syncDirectory(temp.hostDirectory)) {
-      raiseHostFailure(e, HostStep::kTransfer, site);
-    }
-  }
+  files.putNewFileInPlace(lists.directory, lists.tempName, lists.temp, lists.listName, site);
 }
 
 void changeDirectory(Host& host, std::string_view path, const CallSite& site) {

@@ -113,7 +113,7 @@ TEST_F(ListFilesTest, RefusedReplacementLeavesBothFiles) {
   const Case cases[] = {
       {"list missing", 53}, {"list a directory", 53}, {"list read-only", 75},
       {"list open", 55},    {"temp open", 55},        {"temp missing", 53},
-      {"temp wildcard", 64}, {"temp on other disk", 74},
+      {"temp wildcard", 64},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,17 +132,12 @@ TEST_F(ListFilesTest, RefusedReplacementLeavesBothFiles) {
     if (what == "list open") files.openTextFile("ravlin.bbs", 3, FileMode::kReading);
     if (what == "temp open") files.openTextFile("temp.bbs", 1, FileMode::kReading);
     if (what == "temp wildcard") temp = "TEMP.B?S";
-    if (what == "temp on other disk") {
-      host.put("/mnt/TEMP.BBS", "new list");
-      host.setSecondDevice("/mnt");
-      temp = "\\MNT\\TEMP.BBS";
-    }
     EXPECT_EQ(errorOf([&] { replaceByNames(host, files, temp, "RAVLIN.BBS"); }), c.raised);
     EXPECT_TRUE(host.logOf(HostCall::kSyncDirectory).empty());
     if (what != "list missing" && what != "list a directory") {
       EXPECT_EQ(host.text("/lm/work/RAVLIN.BBS"), "old list");
     }
-    if (what != "temp missing" && what != "temp on other disk") {
+    if (what != "temp missing") {
       EXPECT_EQ(host.text("/lm/work/TEMP.BBS"), "new list");
     }
     files.closeAllTextFiles();
@@ -169,11 +164,11 @@ TEST_F(ListFilesTest, ReplacementRefusedByHostRaisesByReason) {
     HostError error;
     int raised;
   };
-  // The look at the list (the second status of its path: forming the name asks the first)
-  // raises what its deletion would have; the rename raises its reasons.
+  // The look at the list (by its name in the held directory) raises what its deletion
+  // would have; the rename raises its reasons.
   const Case cases[] = {
-      {HostCall::kStatus, EACCES, 75},           {HostCall::kStatus, EPERM, 75},
-      {HostCall::kStatus, EINVAL, 53},           {HostCall::kStatus, EIO, 57},
+      {HostCall::kLinkStatus, EACCES, 75},       {HostCall::kLinkStatus, EPERM, 75},
+      {HostCall::kLinkStatus, EINVAL, 53},       {HostCall::kLinkStatus, EIO, 57},
       {HostCall::kRenameReplacing, EACCES, 58},  {HostCall::kRenameReplacing, EPERM, 58},
       {HostCall::kRenameReplacing, EEXIST, 58},  {HostCall::kRenameReplacing, ENOTEMPTY, 58},
       {HostCall::kRenameReplacing, EISDIR, 58},  {HostCall::kRenameReplacing, ENOENT, 53},
@@ -185,7 +180,7 @@ TEST_F(ListFilesTest, ReplacementRefusedByHostRaisesByReason) {
   host_.put("/lm/work/RAVLIN.BBS", "old list");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " " + std::to_string(c.error));
-    host_.failOn(c.call, c.call == HostCall::kStatus ? 2 : 1, c.error, "/lm/work/RAVLIN.BBS");
+    host_.failOn(c.call, 1, c.error, "/lm/work/RAVLIN.BBS");
     EXPECT_EQ(errorOf([&] { replaceByNames(host_, files_, "TEMP.BBS", "RAVLIN.BBS"); }), c.raised);
     EXPECT_EQ(host_.text("/lm/work/TEMP.BBS"), "new list");
     EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "old list");

@@ -27,16 +27,17 @@ void buildList(Services& services, const Configuration& configuration) {
   const std::string allfilesPath =
       joinPath(configuration.allfilesDirectory, configuration.allfilesName);
 
-  lockWorkDirectory(services.host, listPath);
+  const int workDirectory = lockWorkDirectory(services.host, listPath, allfilesPath);
   // The allfiles list is opened, and its first item skipped, before the list is looked
   // at: a missing or empty allfiles list leaves everything as it was.
   files.openTextFile(allfilesPath, kAllfiles, FileMode::kReading);
   files.readField(kAllfiles);
   // The list is checked as opening it for writing would, and the new list is written
   // beside it, so that the old one is whole until the new one is.
-  const ListFiles lists = listFilesOf(services.host, listPath, tempPath);
-  files.checkOpenForWriting(lists.list);
-  files.openNewTextFile(lists.temp, kListOut, lists.list);
+  const ListFiles lists = listFilesOf(services.host, workDirectory, listPath, tempPath);
+  files.checkOpenForWriting(lists.directory, lists.listName, lists.list);
+  files.openNewTextFile(lists.directory, lists.tempName, lists.temp, kListOut,
+                        files.identityToKeep(lists.directory, lists.listName));
   writePatternLines(files, kListOut, configuration);
 
   std::string buffer;
@@ -65,14 +66,22 @@ void updateList(Services& services, const Configuration& configuration) {
       joinPath(configuration.allfilesDirectory, configuration.allfilesName);
   const std::string listPath = joinPath(configuration.workDirectory, kListName);
 
-  lockWorkDirectory(services.host, listPath);
-  const ListFiles lists = listFilesOf(services.host, listPath, tempPath);
-  files.openNewTextFile(lists.temp, kListOut, lists.list);
+  const int workDirectory = lockWorkDirectory(services.host, listPath, allfilesPath);
+  const ListFiles lists = listFilesOf(services.host, workDirectory, listPath, tempPath);
+  files.openNewTextFile(lists.directory, lists.tempName, lists.temp, kListOut,
+                        files.identityToKeep(lists.directory, lists.listName));
   files.openTextFile(allfilesPath, kAllfiles, FileMode::kReading);
   writePatternLines(files, kListOut, configuration);
   files.readField(kAllfiles);
 
-  ListedNames listed(files, listPath, kOldList, kAllfiles);
+  // The old list is opened once, by its name in the held directory, and read through
+  // that one handle in both passes.
+  bool oldListOpen = false;
+  const auto openOldList = [&] {
+    files.openTextFileAt(lists.directory, lists.listName, lists.list, kOldList);
+    oldListOpen = true;
+  };
+  ListedNames listed(files, openOldList, kOldList, kAllfiles);
   std::string buffer;
   while (!files.atEnd(kAllfiles)) {
     const std::string_view line = files.readLine(kAllfiles, buffer);
@@ -86,8 +95,11 @@ void updateList(Services& services, const Configuration& configuration) {
   }
 
   // The first pass reads the old list only as far as it needs; the copy reads it anew.
-  files.closeTextFile(kOldList);
-  files.openTextFile(listPath, kOldList, FileMode::kReading);
+  if (oldListOpen) {
+    files.rewindTextFile(kOldList);
+  } else {
+    openOldList();
+  }
   askLine(display, services.keyboard, "");
   while (!files.atEnd(kOldList)) {
     const std::string_view line = files.readLine(kOldList, buffer);

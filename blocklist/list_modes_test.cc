@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/program.h"
 #include "testing/fake_console.h"
@@ -86,8 +87,11 @@ TEST_F(ListModesTest, UpdateReadsTheOldListOnceForAllEntriesAndOnceToCopyIt) {
   host_.put("/lm/files/ALLFILES.TXT", allfiles);
   host_.put("/lm/ravlin/WORK/RAVLIN.BBS", oldList);
   ASSERT_EQ(0, run("U"));
-  EXPECT_EQ(2u, host_.logOf(HostCall::kOpenForReading).size() - 2) << "GAVO.DAT, the allfiles list, and the old "
-                                                         "list twice";
+  EXPECT_EQ(3u, host_.logOf(HostCall::kOpenForReading).size())
+      << "GAVO.DAT, the allfiles list, and the old list once";
+  EXPECT_EQ(std::vector<std::string>{"rewind /lm/ravlin/WORK/RAVLIN.BBS"},
+            host_.logOf(HostCall::kRewind))
+      << "the copy reads the old list again through the same handle";
   const std::string list = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
   EXPECT_TRUE(list.starts_with(crlf({"*.EXE", "F1.ZIP", "F3.ZIP"})));
   EXPECT_TRUE(list.ends_with(oldList));
@@ -187,8 +191,15 @@ TEST_F(ListModesTest, WhateverHasTheTemporaryNameIsRemovedByNameNotWrittenInto) 
 }
 
 TEST_F(ListModesTest, TheNewListKeepsTheOldOnesPermissionsOwnerAndGroup) {
+  // The board belongs to user 1001: a run started by root takes that identity.
+  host_.addUser(1001, 2002);
+  for (const char* directory : {"/lm/ravlin", "/lm/ravlin/WORK"}) {
+    host_.setIdentity(directory, 0755, 1001, 2002);
+  }
   for (const char* tail : kListModes) {
     SCOPED_TRACE(tail);
+    host_.runAs(0, 0);
+    host_.setCurrentDirectory("/lm/ravlin");  // where the update leaves it
     host_.put("/lm/ravlin/WORK/RAVLIN.BBS", crlf({"*.EXE", "OLD.ZIP"}));
     host_.setIdentity("/lm/ravlin/WORK/RAVLIN.BBS", 0640, 1001, 2002);
     EXPECT_EQ(0, run(tail));
@@ -196,11 +207,24 @@ TEST_F(ListModesTest, TheNewListKeepsTheOldOnesPermissionsOwnerAndGroup) {
     EXPECT_EQ(0640u, list.permissions);
     EXPECT_EQ(1001u, list.owner);
     EXPECT_EQ(2002u, list.group);
+    // A list that a third user put there is replaced as a first list would be.
+    host_.runAs(0, 0);
+    host_.setCurrentDirectory("/lm/ravlin");
+    host_.setIdentity("/lm/ravlin/WORK/RAVLIN.BBS", 0666, 1003, 2003);
+    EXPECT_EQ(0, run(tail));
+    const HostFileStatus planted = host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS");
+    EXPECT_EQ(0644u, planted.permissions);
+    EXPECT_EQ(1001u, planted.owner);
+    EXPECT_EQ(2002u, planted.group);
   }
-  // A run that may not give the owner gives the group, when it is its own.
-  host_.setCurrentDirectory("/lm/ravlin");  // where the update left it
+  // A run that may not give the owner (root, the work directory's owner) gives the group,
+  // when it is its own.
+  for (const char* directory : {"/lm/ravlin", "/lm/ravlin/WORK"}) {
+    host_.setIdentity(directory, 0777, 0, 0);
+  }
+  host_.setCurrentDirectory("/lm/ravlin");
   host_.runAs(1001, 2002);
-  host_.setIdentity("/lm/ravlin/WORK/RAVLIN.BBS", 0664, 1, 2002);
+  host_.setIdentity("/lm/ravlin/WORK/RAVLIN.BBS", 0664, 0, 2002);
   EXPECT_EQ(0, run("W"));
   const HostFileStatus list = host_.statusOf("/lm/ravlin/WORK/RAVLIN.BBS");
   EXPECT_EQ(0664u, list.permissions);
@@ -214,6 +238,18 @@ TEST_F(ListModesTest, TheNewListKeepsTheOldOnesPermissionsOwnerAndGroup) {
   fresh.makeDirectory("/lm/ravlin/WORK");
   EXPECT_EQ(0, runProgram({"W"}, fresh, console_));
   EXPECT_EQ(0644u, fresh.statusOf("/lm/ravlin/WORK/RAVLIN.BBS").permissions);
+}
+
+TEST_F(ListModesTest, AnOwnerOrGroupThatTheHostFailsToGiveForAnotherReasonEndsTheRun) {
+  const std::string oldList = host_.text("/lm/ravlin/WORK/RAVLIN.BBS");
+  for (const char* tail : kListModes) {
+    SCOPED_TRACE(tail);
+    host_.setCurrentDirectory("/lm/ravlin");
+    host_.failOn(HostCall::kChangeOwner, 1, EIO, "/lm/ravlin/WORK/TEMP.BBS");
+    EXPECT_EQ(57, run(tail));
+    EXPECT_EQ(oldList, host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
+    EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
+  }
 }
 
 TEST_F(ListModesTest, AFailedFullBuildLeavesTheOldListAndNoNewOne) {

@@ -33,9 +33,10 @@ std::string_view nameAsReadBack(std::string_view name, std::string& spelled) {
 
 }  // namespace
 
-ListedNames::ListedNames(TextFiles& files, std::string listPath, int number, int entriesNumber)
+ListedNames::ListedNames(TextFiles& files, std::function<void()> openList, int number,
+                         int entriesNumber)
     : files_(files),
-      listPath_(std::move(listPath)),
+      openList_(std::move(openList)),
       number_(number),
       entriesNumber_(entriesNumber) {}
 
@@ -61,7 +62,7 @@ bool ListedNames::isListed(std::string_view entryLine) {
   if (names_.contains(key)) return true;
   if (readToEnd_) return false;
   if (!opened_) {
-    files_.openTextFile(listPath_, number_, FileMode::kReading);
+    openList_();
     opened_ = true;
   }
   while (!files_.atEnd(number_)) {
@@ -70,7 +71,6 @@ bool ListedNames::isListed(std::string_view entryLine) {
     if (item == key) return true;
   }
   readToEnd_ = true;
-  files_.closeTextFile(number_);
   return false;
 }
 

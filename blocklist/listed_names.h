@@ -9,6 +9,7 @@
 // reads on from where the last one stopped. So every answer, and every error of reading,
 // is that of a fresh scan of the old list for the entry, in time linear in both lists.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,13 +21,14 @@ class TextFiles;
 
 class ListedNames {
  public:
-  /// The old list at `listPath`, read under file `number`, which is open from the first
-  /// question that needs to read until the list has been read to its end. The questions'
-  /// entry lines are read from file `entriesNumber` when it is not 0: each question then
+  /// The old list, read under file `number`, which `openList` opens at the first question
+  /// that needs to read; it stays open, read to its end or not, for the caller. The
+  /// questions' entry lines are read from file `entriesNumber` when it is not 0: each question then
   /// looks at the bytes that follow its line there and readies the memory for the next
   /// entry's question, which a table far larger than the caches otherwise waits for when
   /// the old list holds the names in another order.
-  ListedNames(TextFiles& files, std::string listPath, int number, int entriesNumber = 0);
+  ListedNames(TextFiles& files, std::function<void()> openList, int number,
+              int entriesNumber = 0);
 
   /// isListed for an allfiles entry line. Raises the errors of opening and reading the
   /// old list (kFileNotFound when there is none) as a fresh scan would meet them.
@@ -36,7 +38,7 @@ class ListedNames {
   void expectNextEntry();
 
   TextFiles& files_;
-  std::string listPath_;
+  std::function<void()> openList_;
   int number_;
   int entriesNumber_;
   bool opened_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ namespace {
 constexpr char kListPath[] = "\\LM\\WORK\\RAVLIN.BBS";
 constexpr char kListHostPath[] = "/lm/work/RAVLIN.BBS";
 constexpr int kOldList = 3;
+
+// The old list's open, as the update makes it.
+std::function<void()> openList(TextFiles& files) {
+  return [&files] { files.openTextFile(kListPath, kOldList, FileMode::kReading); };
+}
 
 // An answer of isListed: 1 listed, 0 not listed, or the negated number of the run-time
 // error it raised.
@@ -156,7 +162,7 @@ TEST(ListedNamesTest, AnswersAndFailsAsAFreshScanOfTheOldListForEveryEntry) {
     FakeHost host;
     host.put(kListHostPath, board.oldList());
     TextFiles files(host);
-    ListedNames listed(files, kListPath, kOldList);
+    ListedNames listed(files, openList(files), kOldList);
     for (int call = 1; call <= 12; ++call) {
       const std::string line = board.entryLine();
       const Answer expected = freshScan(host, line);
@@ -186,7 +192,7 @@ TEST(ListedNamesTest, MissingOldListIs53AtEveryEntry) {
   FakeHost host;
   host.makeDirectory("/lm/work");
   TextFiles files(host);
-  ListedNames listed(files, kListPath, kOldList);
+  ListedNames listed(files, openList(files), kOldList);
   for (const char* line : {"A.ZIP        1", "TEST.ZIP     2"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(-53, freshScan(host, line));
@@ -200,7 +206,7 @@ TEST(ListedNamesTest, FindsNamesOfEveryLengthThatABuildWrote) {
   host.put(kListHostPath, "*.EXE\r\nLONGNAME.ZIP\r\nA.ZIP       \r\nTEST.ZIP    \r\n"
                           "OLD1.ZIP,NEW1.ZIP\r\n  INDENT.ZIP\r\n");
   TextFiles files(host);
-  ListedNames listed(files, kListPath, kOldList);
+  ListedNames listed(files, openList(files), kOldList);
   const struct {
     const char* line;
     bool listed;
@@ -249,7 +255,7 @@ TEST(ListedNamesTest, LookingAheadInTheEntriesFileChangesNoAnswer) {
   files.openTextFile("\\LM\\WORK\\ALLFILES.TXT", 2, FileMode::kReading);
   std::string buffer;
   files.readLine(2, buffer);
-  ListedNames listed(files, kListPath, kOldList, 2);
+  ListedNames listed(files, openList(files), kOldList, 2);
   std::size_t asked = 0;
   while (!files.atEnd(2)) {
     const std::string line(files.readLine(2, buffer));
@@ -265,14 +271,15 @@ TEST(ListedNamesTest, ReadsTheOldListOnceAtTheFirstEntry) {
   FakeHost host;
   host.put(kListHostPath, "A.ZIP\r\nB.ZIP\r\n");
   TextFiles files(host);
-  ListedNames listed(files, kListPath, kOldList);
+  ListedNames listed(files, openList(files), kOldList);
   EXPECT_TRUE(host.logOf(HostCall::kOpenForReading).empty()) << "nothing is read before the first entry";
   EXPECT_TRUE(listed.isListed("B.ZIP        2"));
   EXPECT_FALSE(listed.isListed("C.ZIP        3"));
   EXPECT_TRUE(listed.isListed("A.ZIP        1"));
   EXPECT_EQ(std::vector<std::string>{std::string("open-read ") + kListHostPath},
             host.logOf(HostCall::kOpenForReading));
-  EXPECT_EQ(0u, host.openHandleCount()) << "the old list is closed again";
+  EXPECT_EQ(1u, host.openHandleCount()) << "the old list stays open for the copy";
+  EXPECT_TRUE(files.atEnd(kOldList)) << "read to its end";
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "config/configuration.h"
 
+#include <string>
+
+#include "platform/host.h"
+#include "textio/dos_names.h"
+#include "textio/host_errors.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
 namespace {
 
 constexpr char kConfigurationFile[] = "GAVO.DAT";
+// The new configuration, written beside GAVO.DAT before it takes its place.
+constexpr char kNewConfigurationFile[] = "GAVO.TMP";
 constexpr int kConfigurationNumber = 1;
 
 void dropTrailingBackslash(std::string& directory) {
@@ -35,11 +42,24 @@ void loadConfiguration(TextFiles& files, Configuration& configuration) {
   dropTrailingBackslash(configuration.allfilesDirectory);
 }
 
-void saveConfiguration(TextFiles& files, const Configuration& configuration) {
+void saveConfiguration(Host& host, TextFiles& files, const Configuration& configuration) {
   if (!extensionCountFits(configuration.extensionCount)) {
     raiseError(error::kSubscriptOutOfRange, CallSite::current());
   }
-  files.openTextFile(kConfigurationFile, kConfigurationNumber, FileMode::kWriting);
+  // Written as the lists are: a fresh file beside GAVO.DAT, on the disk, then renamed
+  // over it, so that GAVO.DAT is the old one or the new one at every moment, and a
+  // GAVO.DAT that is a link is replaced, never written through.
+  const DosName old = resolveName(host, kConfigurationFile);
+  const DosName fresh = resolveName(host, kNewConfigurationFile);
+  const std::string oldName = old.hostPath.substr(old.hostPath.rfind('/') + 1);
+  const std::string freshName = fresh.hostPath.substr(fresh.hostPath.rfind('/') + 1);
+  int directory = -1;
+  if (HostError e = host.openDirectory(kCurrentDirectoryHandle, ".", directory)) {
+    raiseHostFailure(e, HostStep::kCreate, CallSite::current());
+  }
+  files.checkOpenForWriting(directory, oldName, old);
+  files.openNewTextFile(directory, freshName, fresh, kConfigurationNumber,
+                        files.identityToKeep(directory, oldName));
   files.writeLine(kConfigurationNumber, configuration.workDirectory);
   files.writeLine(kConfigurationNumber, configuration.allfilesDirectory);
   files.writeLine(kConfigurationNumber, configuration.allfilesName);
@@ -47,7 +67,9 @@ void saveConfiguration(TextFiles& files, const Configuration& configuration) {
   forEachExtension(configuration.extensionCount, [&](float, int slot) {
     files.writeLine(kConfigurationNumber, configuration.slot(slot));
   });
+  files.syncTextFile(kConfigurationNumber);
   files.closeTextFile(kConfigurationNumber);
+  files.putNewFileInPlace(directory, freshName, fresh, oldName);
 }
 
 }  // namespace ravlin

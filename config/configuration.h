@@ -13,6 +13,7 @@
 
 namespace ravlin {
 
+class Host;
 class TextFiles;
 
 struct Configuration {
@@ -46,9 +47,13 @@ void forEachExtension(float count, Pass&& pass);
 /// and the errors of reading a text file.
 void loadConfiguration(TextFiles& files, Configuration& configuration);
 
-/// Writes the record to GAVO.DAT (file 1), replacing what it held. Raises
-/// kSubscriptOutOfRange for a count above the slots, before the file is opened.
-void saveConfiguration(TextFiles& files, const Configuration& configuration);
+/// Writes the record to GAVO.DAT (file 1): into a new file GAVO.TMP beside it, put on the
+/// disk and renamed over GAVO.DAT, which keeps its old contents until then (a GAVO.DAT
+/// that is a link is replaced by the file, never written through). Raises
+/// kSubscriptOutOfRange for a count above the slots, before any file is touched, the
+/// refusals of opening GAVO.DAT for writing, and those of making, writing and renaming the
+/// new file.
+void saveConfiguration(Host& host, TextFiles& files, const Configuration& configuration);
 
 }  // namespace ravlin
 

@@ -96,7 +96,7 @@ TEST_F(ConfigurationTest, SavesOneValuePerLineAndLoadsItBack) {
   typed.extensions[0] = "EXE";
   typed.extensions[1] = ".COM";
   typed.extensions[2] = "unused";
-  saveConfiguration(files_, typed);
+  saveConfiguration(host_, files_, typed);
   EXPECT_EQ("C:\\LM\\WORK\\\r\nC:\\LM\\FILES\r\nALLFILES.TXT\r\n 2.5 \r\nEXE\r\n.COM\r\n",
             host_.text("/lm/ravlin/GAVO.DAT"));
 
@@ -108,7 +108,7 @@ TEST_F(ConfigurationTest, SavesOneValuePerLineAndLoadsItBack) {
   EXPECT_EQ("", loaded.extensions[2]);
 
   typed.extensionCount = 0.0f;
-  saveConfiguration(files_, typed);
+  saveConfiguration(host_, files_, typed);
   EXPECT_EQ("C:\\LM\\WORK\\\r\nC:\\LM\\FILES\r\nALLFILES.TXT\r\n 0 \r\n",
             host_.text("/lm/ravlin/GAVO.DAT"));
 }

@@ -48,7 +48,7 @@ void runSetup(Services& services, Configuration& configuration) {
     });
   }
 
-  saveConfiguration(services.files, configuration);
+  saveConfiguration(services.host, services.files, configuration);
 
   display.clearScreen();
   display.printLine("");

@@ -9,6 +9,7 @@
 #include "config/setup_dialogue.h"
 #include "console/display.h"
 #include "console/keyboard.h"
+#include "driver/board_owner.h"
 #include "driver/command_tail.h"
 #include "driver/program_end.h"
 #include "runtime/services.h"
@@ -57,6 +58,7 @@ int runProgram(const std::vector<std::string>& arguments, Host& host, Console& c
       // From here to the end the keys are the run's: kept, not echoed. A tail without a
       // mode leaves the terminal alone and its keys to the shell.
       keyboard.holdTerminal();
+      takeBoardOwnersIdentity(host);
       row.run(services, configuration);
     }
     return end.endProgram();

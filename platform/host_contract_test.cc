@@ -117,6 +117,13 @@ class HostContractTest : public ::testing::TestWithParam<HostKind> {
     return bytes;
   }
 
+  // The harness's directory, held open.
+  HostHandle root() {
+    HostHandle directory = -1;
+    EXPECT_EQ(host().openDirectory(kCurrentDirectoryHandle, harness_->root(), directory), 0);
+    return directory;
+  }
+
   std::unique_ptr<HostHarness> harness_;
 };
 
@@ -128,8 +135,13 @@ TEST_P(HostContractTest, MissingFileIsEnoent) {
   EXPECT_EQ(host().openForReading(path("missing"), handle), ENOENT);
   EXPECT_EQ(host().openForWriting(path("missing"), handle), ENOENT);
   EXPECT_EQ(host().status(path("missing"), status), ENOENT);
-  EXPECT_EQ(host().renameReplacing(path("missing"), path("other")), ENOENT);
+  const HostHandle directory = root();
+  EXPECT_EQ(host().renameReplacingAt(directory, "missing", directory, "other"), ENOENT);
   EXPECT_EQ(host().listDirectory(path("missing"), names), ENOENT);
+  EXPECT_EQ(host().openForReadingAt(directory, "missing", handle), ENOENT);
+  EXPECT_EQ(host().linkStatusAt(directory, "missing", status), ENOENT);
+  EXPECT_EQ(host().openDirectory(directory, "missing", handle), ENOENT);
+  EXPECT_EQ(host().openDirectory(directory, "file", handle), ENOTDIR);
   EXPECT_EQ(host().changeDirectory(path("missing")), ENOENT);
   // A directory missing on the way is ENOENT too; a file on the way is ENOTDIR.
   EXPECT_EQ(host().openForReading(path("nodir/x"), handle), ENOENT);
@@ -161,19 +173,50 @@ TEST_P(HostContractTest, RefusesDirectoryAsFile) {
   EXPECT_EQ(host().openForReading(path("dir"), handle), EISDIR);
   EXPECT_EQ(host().openForWriting(path("dir"), handle), EISDIR);
   put("file", "x");
-  EXPECT_EQ(host().renameReplacing(path("file"), path("dir")), EISDIR);
-  EXPECT_EQ(host().syncDirectory(path("dir")), 0);
-  EXPECT_EQ(host().syncDirectory(path("file")), ENOTDIR);
+  const HostHandle directory = root();
+  EXPECT_EQ(host().renameReplacingAt(directory, "file", directory, "dir"), EISDIR);
+  EXPECT_EQ(host().openForReadingAt(directory, "dir", handle), EISDIR);
+  HostHandle dir = -1;
+  ASSERT_EQ(host().openDirectory(directory, "dir", dir), 0);
+  EXPECT_EQ(host().syncDirectory(dir), 0);
+  HostFileStatus status;
+  ASSERT_EQ(host().handleStatus(dir, status), 0);
+  EXPECT_TRUE(status.isDirectory);
 }
 
 TEST_P(HostContractTest, RenameReplacingTakesPlaceOfExistingFile) {
   put("TEMP.BBS", "new list");
   put("RAVLIN.BBS", "old list");
-  ASSERT_EQ(host().renameReplacing(path("TEMP.BBS"), path("RAVLIN.BBS")), 0);
+  const HostHandle directory = root();
+  ASSERT_EQ(host().renameReplacingAt(directory, "TEMP.BBS", directory, "RAVLIN.BBS"), 0);
   EXPECT_EQ(text("RAVLIN.BBS"), "new list");
   HostFileStatus status;
   EXPECT_EQ(host().status(path("TEMP.BBS"), status), ENOENT);
-  EXPECT_EQ(host().renameReplacing(path("TEMP.BBS"), path("RAVLIN.BBS")), ENOENT);
+  EXPECT_EQ(host().renameReplacingAt(directory, "TEMP.BBS", directory, "RAVLIN.BBS"), ENOENT);
+  // Into another directory, held by its own handle.
+  harness_->makeDirectory(path("lists"));
+  HostHandle lists = -1;
+  ASSERT_EQ(host().openDirectory(directory, "lists", lists), 0);
+  ASSERT_EQ(host().renameReplacingAt(directory, "RAVLIN.BBS", lists, "ravlin.bbs"), 0);
+  EXPECT_EQ(text("lists/ravlin.bbs"), "new list");
+  EXPECT_EQ(host().syncDirectory(lists), 0);
+}
+
+TEST_P(HostContractTest, ReadsAFileInADirectoryAgainFromItsStart) {
+  put("RAVLIN.BBS", "0123456789");
+  HostHandle handle = -1;
+  ASSERT_EQ(host().openForReadingAt(root(), "RAVLIN.BBS", handle), 0);
+  char buffer[16];
+  std::size_t got = 0;
+  ASSERT_EQ(host().read(handle, buffer, 4, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "0123");
+  ASSERT_EQ(host().rewind(handle), 0);
+  ASSERT_EQ(host().read(handle, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "0123456789");
+  HostFileStatus status;
+  ASSERT_EQ(host().handleStatus(handle, status), 0);
+  EXPECT_TRUE(status.isRegular);
+  EXPECT_EQ(host().close(handle), 0);
 }
 
 TEST_P(HostContractTest, ListsEntriesWithoutDotEntries) {
@@ -228,12 +271,14 @@ TEST_P(HostContractTest, LeavesReadOnlyCheckToCallers) {
   ASSERT_EQ(host().openForWriting(path("ro"), handle), 0);
   EXPECT_EQ(host().close(handle), 0);
   put("new", "list");
-  EXPECT_EQ(host().renameReplacing(path("new"), path("ro")), 0);
+  const HostHandle directory = root();
+  EXPECT_EQ(host().renameReplacingAt(directory, "new", directory, "ro"), 0);
 }
 
 TEST_P(HostContractTest, CreatesNewFilesOnlyWhereNothingIs) {
   HostHandle handle = -1;
-  ASSERT_EQ(host().createNew(path("new"), 0666, handle), 0);
+  const HostHandle directory = root();
+  ASSERT_EQ(host().createNewAt(directory, "new", 0666, handle), 0);
   std::size_t taken = 0;
   ASSERT_EQ(host().write(handle, "abc", 3, taken), 0);
   HostFileStatus opened;
@@ -244,27 +289,28 @@ TEST_P(HostContractTest, CreatesNewFilesOnlyWhereNothingIs) {
   ASSERT_EQ(host().status(path("new"), named), 0);
   EXPECT_TRUE(named.sameFileAs(opened));
   EXPECT_TRUE(named.isRegular);
-  EXPECT_EQ(host().createNew(path("new"), 0666, handle), EEXIST);
+  EXPECT_EQ(host().createNewAt(directory, "new", 0666, handle), EEXIST);
   harness_->makeDirectory(path("dir"));
-  EXPECT_EQ(host().createNew(path("dir"), 0666, handle), EEXIST);
-  EXPECT_EQ(host().createNew(path("nodir/x"), 0666, handle), ENOENT);
+  EXPECT_EQ(host().createNewAt(directory, "dir", 0666, handle), EEXIST);
+  EXPECT_EQ(host().createNewAt(directory, "nodir/x", 0666, handle), ENOENT);
   EXPECT_EQ(text("new"), "abc") << "an existing file is neither opened nor cut";
 }
 
 TEST_P(HostContractTest, RemovesNamesButNotDirectories) {
   put("file", "x");
   harness_->makeDirectory(path("dir"));
-  EXPECT_EQ(host().removeName(path("file")), 0);
+  const HostHandle directory = root();
+  EXPECT_EQ(host().removeNameAt(directory, "file"), 0);
   HostFileStatus status;
   EXPECT_EQ(host().status(path("file"), status), ENOENT);
-  EXPECT_EQ(host().removeName(path("file")), ENOENT);
-  EXPECT_EQ(host().removeName(path("dir")), EISDIR);
+  EXPECT_EQ(host().removeNameAt(directory, "file"), ENOENT);
+  EXPECT_EQ(host().removeNameAt(directory, "dir"), EISDIR);
   EXPECT_EQ(host().status(path("dir"), status), 0);
 }
 
 TEST_P(HostContractTest, GivesAnOpenFileItsPermissionsAndTellsItsIdentity) {
   HostHandle handle = -1;
-  ASSERT_EQ(host().createNew(path("list"), 0600, handle), 0);
+  ASSERT_EQ(host().createNewAt(root(), "list", 0600, handle), 0);
   HostFileStatus before;
   ASSERT_EQ(host().handleStatus(handle, before), 0);
   ASSERT_EQ(host().changePermissions(handle, 0640), 0);
@@ -282,24 +328,45 @@ TEST_P(HostContractTest, GivesAnOpenFileItsPermissionsAndTellsItsIdentity) {
   EXPECT_FALSE(other.sameFileAs(after));
 }
 
-TEST_P(HostContractTest, TellsTheLinkTargetOfAPathThatIsNoLink) {
+TEST_P(HostContractTest, TellsThatANameIsNoLink) {
   put("file", "x");
-  std::string target;
-  ASSERT_EQ(host().linkTarget(path("file"), target), 0);
-  EXPECT_EQ(target, path("file"));
-  ASSERT_EQ(host().linkTarget(path("missing"), target), 0);
-  EXPECT_EQ(target, path("missing"));
+  const HostHandle directory = root();
+  std::string text = "unchanged";
+  EXPECT_EQ(host().readLinkAt(directory, "file", text), EINVAL);
+  EXPECT_EQ(host().readLinkAt(directory, "missing", text), ENOENT);
+  EXPECT_EQ(text, "unchanged");
   HostFileStatus status;
-  ASSERT_EQ(host().linkStatus(path("file"), status), 0);
+  ASSERT_EQ(host().linkStatusAt(directory, "file", status), 0);
   EXPECT_FALSE(status.isLink);
+  EXPECT_TRUE(status.isRegular);
 }
 
-TEST_P(HostContractTest, LocksADirectoryAndRefusesWhatCannotBeLocked) {
+TEST_P(HostContractTest, LocksAHeldDirectory) {
   harness_->makeDirectory(path("work"));
-  put("file", "x");
-  EXPECT_EQ(host().lockDirectory(path("work")), 0);
-  EXPECT_EQ(host().lockDirectory(path("missing")), ENOENT);
-  EXPECT_EQ(host().lockDirectory(path("file")), ENOTDIR);
+  HostHandle work = -1;
+  ASSERT_EQ(host().openDirectory(kCurrentDirectoryHandle, path("work"), work), 0);
+  EXPECT_EQ(host().lockDirectory(work), 0);
+}
+
+TEST_P(HostContractTest, TellsWhoTheProcessIs) {
+  const ProcessIdentity identity = host().processIdentity();
+  EXPECT_EQ(identity.startedAsRoot, harness_->runsAsRoot());
+  if (harness_->runsAsRoot()) {
+    EXPECT_EQ(identity.user, 0u);
+  }
+}
+
+TEST_P(HostContractTest, AStepInsideAHeldDirectoryStaysThereWhenItsPathIsTaken) {
+  harness_->makeDirectory(path("work"));
+  HostHandle work = -1;
+  ASSERT_EQ(host().openDirectory(kCurrentDirectoryHandle, path("work"), work), 0);
+  put("work/RAVLIN.BBS", "list");
+  HostHandle handle = -1;
+  ASSERT_EQ(host().createNewAt(work, "TEMP.BBS", 0644, handle), 0);
+  EXPECT_EQ(host().close(handle), 0);
+  EXPECT_EQ(text("work/TEMP.BBS"), "");
+  ASSERT_EQ(host().renameReplacingAt(work, "TEMP.BBS", work, "RAVLIN.BBS"), 0);
+  EXPECT_EQ(text("work/RAVLIN.BBS"), "");
 }
 
 // What only the fake host does: its log, fault plan, full disk, second file system and crash.
@@ -314,15 +381,26 @@ class FakeHostTest : public ::testing::Test {
     return handle;
   }
 
+  // /lm/work, held open; the open is not left in the log.
+  HostHandle work() {
+    if (work_ < 0) {
+      EXPECT_EQ(host_.openDirectory(kCurrentDirectoryHandle, "/lm/work", work_), 0);
+      host_.clearLog();
+    }
+    return work_;
+  }
+
   FakeHost host_;
+  HostHandle work_ = -1;
 };
 
 TEST_F(FakeHostTest, LogsEachCallWithPathAndCount) {
+  work();
   const HostHandle handle = openForWriting("/lm/work/TEMP.BBS");
   std::size_t taken = 0;
   ASSERT_EQ(host_.write(handle, std::string(512, 'x').data(), 512, taken), 0);
   ASSERT_EQ(host_.close(handle), 0);
-  ASSERT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/lm/work/RAVLIN.BBS"), 0);
+  ASSERT_EQ(host_.renameReplacingAt(work(), "TEMP.BBS", work(), "RAVLIN.BBS"), 0);
   const std::vector<std::string> expected = {
       "create /lm/work/TEMP.BBS", "open-write /lm/work/TEMP.BBS",
       "write /lm/work/TEMP.BBS 512", "close /lm/work/TEMP.BBS",
@@ -342,7 +420,7 @@ TEST_F(FakeHostTest, FailsNthCallOnChosenPathOnce) {
   EXPECT_EQ(host_.openForReading("/lm/work/B", handle), EIO);
   EXPECT_EQ(host_.openForReading("/lm/work/B", handle), 0);
   host_.failOn(HostCall::kRenameReplacing, 1, EPERM);
-  EXPECT_EQ(host_.renameReplacing("/lm/work/A", "/lm/work/C"), EPERM);
+  EXPECT_EQ(host_.renameReplacingAt(work(), "A", work(), "C"), EPERM);
   EXPECT_TRUE(host_.exists("/lm/work/A"));
   EXPECT_FALSE(host_.exists("/lm/work/C"));
 }
@@ -373,8 +451,12 @@ TEST_F(FakeHostTest, RenameBetweenFileSystemsIsExdev) {
   host_.put("/lm/work/TEMP.BBS", "list");
   host_.makeDirectory("/mnt/usb");
   host_.setSecondDevice("/mnt");
-  EXPECT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/mnt/usb/TEMP.BBS"), EXDEV);
-  EXPECT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/mnt/TEMP.BBS"), EXDEV);
+  HostHandle usb = -1;
+  HostHandle mnt = -1;
+  ASSERT_EQ(host_.openDirectory(kCurrentDirectoryHandle, "/mnt/usb", usb), 0);
+  ASSERT_EQ(host_.openDirectory(kCurrentDirectoryHandle, "/mnt", mnt), 0);
+  EXPECT_EQ(host_.renameReplacingAt(work(), "TEMP.BBS", usb, "TEMP.BBS"), EXDEV);
+  EXPECT_EQ(host_.renameReplacingAt(work(), "TEMP.BBS", mnt, "TEMP.BBS"), EXDEV);
   EXPECT_EQ(host_.text("/lm/work/TEMP.BBS"), "list");
 }
 
@@ -385,7 +467,7 @@ TEST_F(FakeHostTest, CrashKeepsOnlySyncedBytesAndFinishedRenames) {
   ASSERT_EQ(host_.write(synced, "new list", 8, taken), 0);
   ASSERT_EQ(host_.sync(synced), 0);
   ASSERT_EQ(host_.write(synced, " and more", 9, taken), 0);
-  ASSERT_EQ(host_.renameReplacing("/lm/work/TEMP.BBS", "/lm/work/RAVLIN.BBS"), 0);
+  ASSERT_EQ(host_.renameReplacingAt(work(), "TEMP.BBS", work(), "RAVLIN.BBS"), 0);
   const HostHandle unsynced = openForWriting("/lm/work/OTHER");
   ASSERT_EQ(host_.write(unsynced, "lost", 4, taken), 0);
   host_.crash();
@@ -401,8 +483,8 @@ TEST_F(FakeHostTest, OpenHandleFollowsRenameAndOutlivesReplacement) {
   host_.put("/lm/work/C", "new");
   HostHandle handle = -1;
   ASSERT_EQ(host_.openForReading("/lm/work/A", handle), 0);
-  ASSERT_EQ(host_.renameReplacing("/lm/work/A", "/lm/work/B"), 0);
-  ASSERT_EQ(host_.renameReplacing("/lm/work/C", "/lm/work/B"), 0);
+  ASSERT_EQ(host_.renameReplacingAt(work(), "A", work(), "B"), 0);
+  ASSERT_EQ(host_.renameReplacingAt(work(), "C", work(), "B"), 0);
   char buffer[8];
   std::size_t got = 0;
   ASSERT_EQ(host_.read(handle, buffer, sizeof buffer, got), 0);
@@ -419,44 +501,112 @@ class PosixHostTest : public ::testing::Test {
   PosixHarness harness_;
 };
 
-TEST_F(PosixHostTest, FollowsLinksToTheirLastTargetAndNeverCreatesThroughOne) {
+TEST_F(PosixHostTest, StepsInsideADirectoryNeverFollowALinkThere) {
   std::filesystem::create_directories(path("real"));
   std::ofstream(path("real/list")) << "list";
-  std::filesystem::create_symlink("real/list", path("first"));
-  std::filesystem::create_symlink(path("first"), path("second"));
+  std::filesystem::create_symlink("real/list", path("link"));
   std::filesystem::create_symlink("real/none", path("dangling"));
-  std::string target;
-  ASSERT_EQ(host().linkTarget(path("second"), target), 0);
-  EXPECT_EQ(target, path("real/list"));
-  ASSERT_EQ(host().linkTarget(path("dangling"), target), 0);
-  EXPECT_EQ(target, path("real/none"));
+  HostHandle directory = -1;
+  ASSERT_EQ(host().openDirectory(kCurrentDirectoryHandle, harness_.root(), directory), 0);
+  std::string text;
+  ASSERT_EQ(host().readLinkAt(directory, "link", text), 0);
+  EXPECT_EQ(text, "real/list");
   HostFileStatus status;
-  ASSERT_EQ(host().linkStatus(path("first"), status), 0);
+  ASSERT_EQ(host().linkStatusAt(directory, "link", status), 0);
   EXPECT_TRUE(status.isLink);
   HostHandle handle = -1;
-  EXPECT_EQ(host().createNew(path("dangling"), 0666, handle), EEXIST);
+  EXPECT_EQ(host().openForReadingAt(directory, "link", handle), ELOOP);
+  EXPECT_EQ(host().createNewAt(directory, "dangling", 0666, handle), EEXIST);
   EXPECT_FALSE(std::filesystem::exists(path("real/none")));
-  EXPECT_EQ(host().removeName(path("first")), 0);
+  EXPECT_EQ(host().removeNameAt(directory, "link"), 0);
   EXPECT_TRUE(std::filesystem::exists(path("real/list"))) << "the link goes, not its target";
+  // A directory reached through a link is the directory itself.
+  std::filesystem::create_directory_symlink("real", path("through"));
+  HostHandle through = -1;
+  ASSERT_EQ(host().openDirectory(directory, "through", through), 0);
+  ASSERT_EQ(host().openForReadingAt(through, "list", handle), 0);
+  EXPECT_EQ(host().close(handle), 0);
+}
+
+TEST_F(PosixHostTest, AFifoOpensAtOnceAndIsToldApart) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  HostHandle directory = -1;
+  ASSERT_EQ(host().openDirectory(kCurrentDirectoryHandle, harness_.root(), directory), 0);
+  HostHandle handle = -1;
+  ASSERT_EQ(host().openForReadingAt(directory, "fifo", handle), 0) << "no wait for a writer";
+  HostFileStatus status;
+  ASSERT_EQ(host().handleStatus(handle, status), 0);
+  EXPECT_FALSE(status.isRegular);
+  EXPECT_EQ(host().close(handle), 0);
+}
+
+TEST_F(PosixHostTest, AHeldDirectoryStaysTheSameWhenItsPathIsRepointed) {
+  std::filesystem::create_directories(path("a"));
+  std::filesystem::create_directories(path("b"));
+  std::filesystem::create_directory_symlink("a", path("work"));
+  HostHandle work = -1;
+  ASSERT_EQ(host().openDirectory(kCurrentDirectoryHandle, path("work"), work), 0);
+  std::filesystem::remove(path("work"));
+  std::filesystem::create_directory_symlink("b", path("work"));
+  HostHandle handle = -1;
+  ASSERT_EQ(host().createNewAt(work, "TEMP.BBS", 0644, handle), 0);
+  EXPECT_EQ(host().close(handle), 0);
+  ASSERT_EQ(host().renameReplacingAt(work, "TEMP.BBS", work, "RAVLIN.BBS"), 0);
+  EXPECT_TRUE(std::filesystem::exists(path("a/RAVLIN.BBS")));
+  EXPECT_FALSE(std::filesystem::exists(path("b/RAVLIN.BBS")));
+}
+
+TEST_F(PosixHostTest, ADirectoryThatCannotBeReadIsHeldButNotLocked) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  std::filesystem::create_directories(path("work"));
+  ASSERT_EQ(::chmod(path("work").c_str(), 0300), 0);
+  HostHandle work = -1;
+  ASSERT_EQ(host().openDirectory(kCurrentDirectoryHandle, path("work"), work), 0);
+  EXPECT_EQ(host().lockDirectory(work), EBADF);
+  ::chmod(path("work").c_str(), 0700);
 }
 
 TEST_F(PosixHostTest, ASecondHolderOfTheLockIsRefusedUntilTheFirstGoesAway) {
   std::filesystem::create_directories(path("work"));
+  const auto lock = [&](Host& host) {
+    HostHandle work = -1;
+    EXPECT_EQ(host.openDirectory(kCurrentDirectoryHandle, path("work"), work), 0);
+    return host.lockDirectory(work);
+  };
   {
     const std::unique_ptr<Host> first = makePosixHost();
-    ASSERT_EQ(first->lockDirectory(path("work")), 0);
+    ASSERT_EQ(lock(*first), 0);
     const std::unique_ptr<Host> second = makePosixHost();
-    EXPECT_EQ(second->lockDirectory(path("work")), EWOULDBLOCK);
+    EXPECT_EQ(lock(*second), EWOULDBLOCK);
   }
   const std::unique_ptr<Host> later = makePosixHost();
-  EXPECT_EQ(later->lockDirectory(path("work")), 0);
+  EXPECT_EQ(lock(*later), 0);
 }
 
-TEST(FakeHostLockTest, ALockHeldElsewhereRefuses) {
+TEST(FakeHostLockTest, ALockHeldElsewhereRefusesAndAnUnreadableDirectoryCannotBeLocked) {
   FakeHost host;
   host.makeDirectory("/lm/work");
+  host.makeDirectory("/lm/closed");
   host.holdLockElsewhere("/lm/work");
-  EXPECT_EQ(host.lockDirectory("/lm/work"), EWOULDBLOCK);
+  HostHandle work = -1;
+  ASSERT_EQ(host.openDirectory(kCurrentDirectoryHandle, "/lm/work", work), 0);
+  EXPECT_EQ(host.lockDirectory(work), EWOULDBLOCK);
+  host.setIdentity("/lm/closed", 0300, 1001, 1001);
+  host.runAs(1001, 1001);
+  HostHandle closed = -1;
+  ASSERT_EQ(host.openDirectory(kCurrentDirectoryHandle, "/lm/closed", closed), 0);
+  EXPECT_EQ(host.lockDirectory(closed), EBADF);
+}
+
+TEST(FakeHostIdentityTest, RootTakesAKnownUsersIdentityOnce) {
+  FakeHost host;
+  host.addUser(1001, 2002);
+  EXPECT_EQ(host.takeIdentityOf(1002), ENOENT);
+  ASSERT_EQ(host.takeIdentityOf(1001), 0);
+  const ProcessIdentity identity = host.processIdentity();
+  EXPECT_EQ(identity.user, 1001u);
+  EXPECT_TRUE(identity.startedAsRoot);
+  EXPECT_EQ(host.takeIdentityOf(1001), EPERM) << "no way back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostContractTest,

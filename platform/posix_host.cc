@@ -5,15 +5,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -54,29 +57,11 @@ void fill(HostFileStatus& status, const struct stat& info) {
   status.group = static_cast<unsigned>(info.st_gid);
 }
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A path reached through links, written with its directory's own path (no "..", no links
-// on the way), as the kernel finds it.
-HostError withRealDirectory(std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string name = path.substr(slash + 1);
-  char* real = ::realpath(directoryOf(path).c_str(), nullptr);
-  if (real == nullptr) return errno;
-  path = hostPathIn(real, name);
-  std::free(real);
-  return 0;
-}
-
 class PosixHost final : public Host {
  public:
-  PosixHost() = default;
+  PosixHost() : startedAsRoot_(::geteuid() == 0) {}
   ~PosixHost() override {
-    for (const int fd : locks_) ::close(fd);
+    for (const int fd : directories_) ::close(fd);
   }
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
@@ -113,18 +98,6 @@ class PosixHost final : public Host {
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
   }
 
-  HostError createNew(const std::string& path, unsigned permissions,
-                      HostHandle& handle) override {
-    const int fd = unlessInterrupted([&] {
-      return ::open(path.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    static_cast<mode_t>(permissions));
-    });
-    if (fd == -1) return errno;
-    handle = fd;
-    return 0;
-  }
-
   HostError changePermissions(HostHandle handle, unsigned permissions) override {
     return ::fchmod(handle, static_cast<mode_t>(permissions)) == 0 ? 0 : errno;
   }
@@ -140,6 +113,10 @@ class PosixHost final : public Host {
     if (count == -1) return errno;
     got = static_cast<std::size_t>(count);
     return 0;
+  }
+
+  HostError rewind(HostHandle handle) override {
+    return ::lseek(handle, 0, SEEK_SET) == 0 ? 0 : errno;
   }
 
   HostError write(HostHandle handle, const char* bytes, std::size_t size,
@@ -181,38 +158,11 @@ class PosixHost final : public Host {
     return 0;
   }
 
-  HostError linkStatus(const std::string& path, HostFileStatus& status) override {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return errno;
-    fill(status, info);
-    return 0;
-  }
-
   HostError handleStatus(HostHandle handle, HostFileStatus& status) override {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return errno;
     fill(status, info);
     return 0;
-  }
-
-  HostError linkTarget(const std::string& path, std::string& target) override {
-    // As the kernel follows them: at most 40 links on the way.
-    target = path;
-    for (int links = 0; links < 40; ++links) {
-      struct stat info {};
-      if (::lstat(target.c_str(), &info) != 0) {
-        if (errno != ENOENT) return errno;
-        return links == 0 ? 0 : withRealDirectory(target);
-      }
-      if (!S_ISLNK(info.st_mode)) return links == 0 ? 0 : withRealDirectory(target);
-      std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
-      const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
-      if (length < 0) return errno;
-      const std::string named(buffer.data(), static_cast<std::size_t>(length));
-      target = !named.empty() && named.front() == '/' ? named
-                                                      : hostPathIn(directoryOf(target), named);
-    }
-    return ELOOP;
   }
 
   HostError listDirectory(const std::string& path, std::vector<std::string>& names) override {
@@ -234,35 +184,113 @@ class PosixHost final : public Host {
     return result;
   }
 
-  HostError removeName(const std::string& path) override {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
-  }
-
-  HostError renameReplacing(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  }
-
-  HostError syncDirectory(const std::string& path) override {
-    const int fd = retryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  HostError openDirectory(HostHandle base, const std::string& path,
+                          HostHandle& directory) override {
+    const int at = base == kCurrentDirectoryHandle ? AT_FDCWD : base;
+    int fd = retryOnInterrupt(
+        [&] { return ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    // A directory that may be searched but not read: a handle that names it, for the
+    // steps inside it, which lockDirectory refuses.
+    if (fd == -1 && errno == EACCES) {
+      fd = retryOnInterrupt(
+          [&] { return ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    }
     if (fd == -1) return errno;
-    HostError result = 0;
-    // Some file systems cannot sync a directory and say EINVAL; there is nothing more to do.
-    if (retryOnInterrupt([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) result = errno;
-    ::close(fd);
-    return result;
+    directories_.push_back(fd);
+    directory = fd;
+    return 0;
   }
 
-  HostError lockDirectory(const std::string& path) override {
-    const int fd = retryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  HostError lockDirectory(HostHandle directory) override {
+    // A directory this host has locked already (by another handle) is no conflict.
+    struct stat info {};
+    if (::fstat(directory, &info) != 0) return errno;
+    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+    for (const auto& locked : locked_) {
+      if (locked == identity) return 0;
+    }
+    if (retryOnInterrupt([&] { return ::flock(directory, LOCK_EX | LOCK_NB); }) != 0) {
+      return errno;
+    }
+    locked_.push_back(identity);
+    return 0;
+  }
+
+  HostError openForReadingAt(HostHandle directory, const std::string& name,
+                             HostHandle& handle) override {
+    const int fd = unlessInterrupted([&] {
+      return ::openat(directory, name.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    });
     if (fd == -1) return errno;
-    if (retryOnInterrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      return EISDIR;
+    }
+    // Reads wait again as reads of a file do.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
       const int error = errno;
       ::close(fd);
       return error;
     }
-    locks_.push_back(fd);
+    handle = fd;
+    return 0;
+  }
+
+  HostError createNewAt(HostHandle directory, const std::string& name, unsigned permissions,
+                        HostHandle& handle) override {
+    const int fd = unlessInterrupted([&] {
+      return ::openat(directory, name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      static_cast<mode_t>(permissions));
+    });
+    if (fd == -1) return errno;
+    handle = fd;
+    return 0;
+  }
+
+  HostError linkStatusAt(HostHandle directory, const std::string& name,
+                         HostFileStatus& status) override {
+    struct stat info {};
+    if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    fill(status, info);
+    return 0;
+  }
+
+  HostError readLinkAt(HostHandle directory, const std::string& name,
+                       std::string& text) override {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+    text.assign(buffer.data(), static_cast<std::size_t>(length));
+    return 0;
+  }
+
+  HostError removeNameAt(HostHandle directory, const std::string& name) override {
+    if (::unlinkat(directory, name.c_str(), 0) == 0) return 0;
+    // Linux says EISDIR only for root; others hear EPERM for a directory.
+    const int error = errno;
+    struct stat info {};
+    if (error == EPERM && ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(info.st_mode)) {
+      return EISDIR;
+    }
+    return error;
+  }
+
+  HostError renameReplacingAt(HostHandle fromDirectory, const std::string& from,
+                              HostHandle toDirectory, const std::string& to) override {
+    return ::renameat(fromDirectory, from.c_str(), toDirectory, to.c_str()) == 0 ? 0 : errno;
+  }
+
+  HostError syncDirectory(HostHandle directory) override {
+    // Some file systems cannot sync a directory and say EINVAL; there is nothing more to do.
+    if (retryOnInterrupt([&] { return ::fsync(directory); }) != 0 && errno != EINVAL) {
+      return errno;
+    }
     return 0;
   }
 
@@ -282,8 +310,38 @@ class PosixHost final : public Host {
     }
   }
 
+  ProcessIdentity processIdentity() override {
+    return ProcessIdentity{static_cast<unsigned>(::geteuid()), startedAsRoot_};
+  }
+
+  HostError takeIdentityOf(unsigned user) override {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int e = ::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(),
+                               &found);
+    if (e != 0) return e;
+    if (found == nullptr) return ENOENT;
+    // The groups first: once the user is taken, they can no longer be set.
+    if (::initgroups(entry.pw_name, entry.pw_gid) != 0) return errno;
+    if (::setgid(entry.pw_gid) != 0) return errno;
+    if (::setuid(static_cast<uid_t>(user)) != 0) return errno;
+    // No way back to root: a setuid that left a saved root identity would be no change.
+    if (::setuid(0) == 0) return EPERM;
+    return 0;
+  }
+
+  void tellOperator(std::string_view line) override {
+    std::string text(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+
  private:
-  std::vector<int> locks_;  // the directories locked, held open until the host goes away
+  bool startedAsRoot_;
+  std::vector<int> directories_;  // held open, and locked where asked, until the host goes away
+  std::vector<std::pair<dev_t, ino_t>> locked_;
 };
 
 }  // namespace

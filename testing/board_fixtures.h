@@ -57,7 +57,8 @@ inline std::string allfilesOf(int from, int count,
 /// The update's replacement of the list named `list` by the new list named `temp`.
 inline void replaceByNames(Host& host, TextFiles& files, std::string_view temp,
                            std::string_view list) {
-  replaceList(host, files, listFilesOf(host, list, temp), OldList::kMustExist);
+  replaceList(host, files, listFilesOf(host, lockWorkDirectory(host, list, list), list, temp),
+              OldList::kMustExist);
 }
 
 }  // namespace ravlin

@@ -13,10 +13,11 @@ namespace ravlin {
 namespace {
 
 constexpr std::string_view kCallNames[] = {
-    "open-read", "open-write", "create", "create-new", "chmod",  "chown",          "read",
-    "write",     "truncate",   "sync",   "close",      "status", "lstat",          "fstat",
-    "readlink",  "list",       "remove", "rename-replace", "sync-dir", "lock", "chdir",
-    "getcwd",
+    "open-read", "open-write", "create",   "create-new",     "chmod",    "chown",
+    "read",      "rewind",     "write",    "truncate",       "sync",     "close",
+    "status",    "lstat",      "fstat",    "readlink",       "list",     "open-dir",
+    "remove",    "rename-replace", "sync-dir", "lock",       "chdir",    "getcwd",
+    "set-identity",
 };
 
 // What files and directories are made with: 0666 and 0777 less a umask of 022.
@@ -205,9 +206,17 @@ HostError FakeHost::createFile(const std::string& path) {
   return 0;
 }
 
-HostError FakeHost::createNew(const std::string& path, unsigned permissions,
-                              HostHandle& handle) {
+std::string FakeHost::pathIn(HostHandle directory, const std::string& name) const {
+  auto found = directories_.find(directory);
+  if (found == directories_.end()) return {};
+  return hostPathIn(found->second, name);
+}
+
+HostError FakeHost::createNewAt(HostHandle directory, const std::string& name,
+                                unsigned permissions, HostHandle& handle) {
+  const std::string path = pathIn(directory, name);
   if (HostError e = enter(HostCall::kCreateNew, path)) return e;
+  if (path.empty()) return EBADF;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node != nullptr) return EEXIST;
@@ -255,6 +264,14 @@ HostError FakeHost::read(HostHandle handle, char* buffer, std::size_t size, std:
   got = std::min(size, bytes.size() - open->position);
   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(open->position), got, buffer);
   open->position += got;
+  return 0;
+}
+
+HostError FakeHost::rewind(HostHandle handle) {
+  Handle* open = handleFor(handle);
+  if (HostError e = enter(HostCall::kRewind, open ? open->path : "?")) return e;
+  if (open == nullptr) return EBADF;
+  open->position = 0;
   return 0;
 }
 
@@ -317,8 +334,11 @@ HostError FakeHost::status(const std::string& path, HostFileStatus& status) {
   return 0;
 }
 
-HostError FakeHost::linkStatus(const std::string& path, HostFileStatus& status) {
+HostError FakeHost::linkStatusAt(HostHandle directory, const std::string& name,
+                                 HostFileStatus& status) {
+  const std::string path = pathIn(directory, name);
   if (HostError e = enter(HostCall::kLinkStatus, path)) return e;
+  if (path.empty()) return EBADF;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
@@ -327,6 +347,13 @@ HostError FakeHost::linkStatus(const std::string& path, HostFileStatus& status) 
 }
 
 HostError FakeHost::handleStatus(HostHandle handle, HostFileStatus& status) {
+  if (auto directory = directories_.find(handle); directory != directories_.end()) {
+    if (HostError e = enter(HostCall::kHandleStatus, directory->second)) return e;
+    const Walk where = walk(directory->second);
+    if (where.node == nullptr) return ENOENT;
+    status = statusOfNode(where.path, *where.node);
+    return 0;
+  }
   Handle* open = handleFor(handle);
   if (HostError e = enter(HostCall::kHandleStatus, open ? open->path : "?")) return e;
   if (open == nullptr) return EBADF;
@@ -339,12 +366,6 @@ HostError FakeHost::handleStatus(HostHandle handle, HostFileStatus& status) {
   // A file whose last name has gone.
   status = HostFileStatus{};
   status.inode = open->file->inode;
-  return 0;
-}
-
-HostError FakeHost::linkTarget(const std::string& path, std::string& target) {
-  if (HostError e = enter(HostCall::kLinkTarget, path)) return e;
-  target = path;
   return 0;
 }
 
@@ -366,8 +387,61 @@ HostError FakeHost::listDirectory(const std::string& path, std::vector<std::stri
   return 0;
 }
 
-HostError FakeHost::removeName(const std::string& path) {
+HostError FakeHost::openDirectory(HostHandle base, const std::string& path,
+                                  HostHandle& directory) {
+  std::string full = path;
+  if (base != kCurrentDirectoryHandle && (path.empty() || path[0] != '/')) {
+    full = pathIn(base, path);
+  }
+  if (HostError e = enter(HostCall::kOpenDirectory, full)) return e;
+  if (full.empty()) return EBADF;
+  const Walk where = walk(full);
+  if (where.error) return where.error;
+  if (where.node == nullptr) return ENOENT;
+  if (!where.node->isDirectory) return ENOTDIR;
+  const HostHandle number = nextHandle_++;
+  directories_[number] = where.path;
+  directory = number;
+  return 0;
+}
+
+HostError FakeHost::lockDirectory(HostHandle directory) {
+  auto found = directories_.find(directory);
+  const std::string path = found == directories_.end() ? "?" : found->second;
+  if (HostError e = enter(HostCall::kLockDirectory, path)) return e;
+  if (found == directories_.end()) return EBADF;
+  const Node& node = nodes_.at(path);
+  if (processOwner_ != 0 && node.owner == processOwner_ && (node.permissions & 0400) == 0) {
+    return EBADF;
+  }
+  for (const std::string& held : lockedElsewhere_) {
+    if (held == path) return EWOULDBLOCK;
+  }
+  locked_.push_back(path);
+  return 0;
+}
+
+HostError FakeHost::openForReadingAt(HostHandle directory, const std::string& name,
+                                     HostHandle& handle) {
+  const std::string path = pathIn(directory, name);
+  if (HostError e = enter(HostCall::kOpenForReading, path)) return e;
+  if (path.empty()) return EBADF;
+  return openHandle(path, false, handle);
+}
+
+HostError FakeHost::readLinkAt(HostHandle directory, const std::string& name, std::string&) {
+  const std::string path = pathIn(directory, name);
+  if (HostError e = enter(HostCall::kLinkTarget, path)) return e;
+  if (path.empty()) return EBADF;
+  const Walk where = walk(path);
+  if (where.error) return where.error;
+  return where.node == nullptr ? ENOENT : EINVAL;
+}
+
+HostError FakeHost::removeNameAt(HostHandle directory, const std::string& name) {
+  const std::string path = pathIn(directory, name);
   if (HostError e = enter(HostCall::kRemoveName, path)) return e;
+  if (path.empty()) return EBADF;
   const Walk where = walk(path);
   if (where.error) return where.error;
   if (where.node == nullptr) return ENOENT;
@@ -378,11 +452,15 @@ HostError FakeHost::removeName(const std::string& path) {
 
 // The order of Linux's checks: the directories of both paths, the file systems, the old
 // name, then the new one.
-HostError FakeHost::renameReplacing(const std::string& from, const std::string& to) {
-  if (HostError e = enter(HostCall::kRenameReplacing, from, to)) return e;
-  const Walk source = walk(from);
+HostError FakeHost::renameReplacingAt(HostHandle fromDirectory, const std::string& from,
+                                      HostHandle toDirectory, const std::string& to) {
+  const std::string fromPath = pathIn(fromDirectory, from);
+  const std::string toPath = pathIn(toDirectory, to);
+  if (HostError e = enter(HostCall::kRenameReplacing, fromPath, toPath)) return e;
+  if (fromPath.empty() || toPath.empty()) return EBADF;
+  const Walk source = walk(fromPath);
   if (source.error) return source.error;
-  const Walk target = walk(to);
+  const Walk target = walk(toPath);
   if (target.error) return target.error;
   if (deviceOf(source.path) != deviceOf(target.path)) return EXDEV;
   if (source.node == nullptr) return ENOENT;
@@ -398,25 +476,13 @@ HostError FakeHost::renameReplacing(const std::string& from, const std::string& 
   return 0;
 }
 
-HostError FakeHost::syncDirectory(const std::string& path) {
-  if (HostError e = enter(HostCall::kSyncDirectory, path)) return e;
-  const Walk where = walk(path);
-  if (where.error) return where.error;
-  if (where.node == nullptr) return ENOENT;
-  return where.node->isDirectory ? 0 : ENOTDIR;
-}
-
-HostError FakeHost::lockDirectory(const std::string& path) {
-  if (HostError e = enter(HostCall::kLockDirectory, path)) return e;
-  const Walk where = walk(path);
-  if (where.error) return where.error;
-  if (where.node == nullptr) return ENOENT;
-  if (!where.node->isDirectory) return ENOTDIR;
-  for (const std::string& held : lockedElsewhere_) {
-    if (held == where.path) return EWOULDBLOCK;
+HostError FakeHost::syncDirectory(HostHandle directory) {
+  auto found = directories_.find(directory);
+  if (HostError e = enter(HostCall::kSyncDirectory,
+                          found == directories_.end() ? "?" : found->second)) {
+    return e;
   }
-  locked_.push_back(where.path);
-  return 0;
+  return found == directories_.end() ? EBADF : 0;
 }
 
 HostError FakeHost::changeDirectory(const std::string& path) {
@@ -434,6 +500,24 @@ HostError FakeHost::currentDirectory(std::string& path) {
   path = currentDirectory_;
   return 0;
 }
+
+ProcessIdentity FakeHost::processIdentity() {
+  return ProcessIdentity{processOwner_, startedAsRoot_};
+}
+
+HostError FakeHost::takeIdentityOf(unsigned user) {
+  if (HostError e = enter(HostCall::kTakeIdentity, {}, {}, std::to_string(user))) return e;
+  auto found = users_.find(user);
+  if (found == users_.end()) return ENOENT;
+  if (processOwner_ != 0) return EPERM;
+  processOwner_ = user;
+  processGroup_ = found->second;
+  return 0;
+}
+
+void FakeHost::tellOperator(std::string_view line) { toldOperator_.emplace_back(line); }
+
+void FakeHost::addUser(unsigned user, unsigned group) { users_[user] = group; }
 
 // ---- set-up and inspection ------------------------------------------------------------
 
@@ -515,6 +599,7 @@ void FakeHost::link(const std::string& existing, const std::string& name) {
 void FakeHost::runAs(unsigned owner, unsigned group) {
   processOwner_ = owner;
   processGroup_ = group;
+  startedAsRoot_ = owner == 0;
 }
 
 void FakeHost::holdLockElsewhere(const std::string& path) {

@@ -11,7 +11,9 @@
 // the two file systems. Like Linux run by root it never refuses a file for its permission
 // bits: the read-only check is the callers' own. Files made get the bits 0666 less a umask
 // of 022 and the owner and group of the process (0 and 0 unless runAs says otherwise); two
-// names made with link() are one file. It has no symbolic links.
+// names made with link() are one file. It has no symbolic links. A directory handle holds
+// the directory's path; a directory without the owner's read bit, opened by a process
+// that is its owner and not root, cannot be locked (EBADF).
 //
 // Paths are host paths; a relative one is taken against the current directory. An open
 // handle refers to the file itself, so it follows a rename and outlives a replacement, and
@@ -41,25 +43,28 @@ enum class HostCall {
   kOpenForReading,    // "open-read"
   kOpenForWriting,    // "open-write"
   kCreate,            // "create"
-  kCreateNew,         // "create-new"
+  kCreateNew,         // "create-new" (createNewAt)
   kChangePermissions, // "chmod"
   kChangeOwner,       // "chown"
   kRead,              // "read"
+  kRewind,            // "rewind"
   kWrite,             // "write"
   kTruncate,          // "truncate"
   kSync,              // "sync"
   kClose,             // "close"
   kStatus,            // "status"
-  kLinkStatus,        // "lstat"
+  kLinkStatus,        // "lstat" (linkStatusAt)
   kHandleStatus,      // "fstat"
-  kLinkTarget,        // "readlink"
+  kLinkTarget,        // "readlink" (readLinkAt)
   kList,              // "list"
-  kRemoveName,        // "remove"
-  kRenameReplacing,   // "rename-replace"
+  kOpenDirectory,     // "open-dir"
+  kRemoveName,        // "remove" (removeNameAt)
+  kRenameReplacing,   // "rename-replace" (renameReplacingAt)
   kSyncDirectory,     // "sync-dir"
   kLockDirectory,     // "lock"
   kChangeDirectory,   // "chdir"
   kCurrentDirectory,  // "getcwd"
+  kTakeIdentity,      // "set-identity"
 };
 
 class FakeHost final : public Host {
@@ -71,31 +76,44 @@ class FakeHost final : public Host {
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
 
-  // The Host. Each call is logged (see log()) and first asks the fault plan.
+  // The Host. Each call is logged (see log()) and first asks the fault plan. The steps
+  // inside a directory handle are logged, and planned, with the path of the name in the
+  // directory, as the path steps are; openForReadingAt as "open-read".
   HostError openForReading(const std::string& path, HostHandle& handle) override;
   HostError openForWriting(const std::string& path, HostHandle& handle) override;
   HostError createFile(const std::string& path) override;
-  HostError createNew(const std::string& path, unsigned permissions,
-                      HostHandle& handle) override;
   HostError changePermissions(HostHandle handle, unsigned permissions) override;
   HostError changeOwner(HostHandle handle, unsigned owner, unsigned group) override;
   HostError read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
+  HostError rewind(HostHandle handle) override;
   HostError write(HostHandle handle, const char* bytes, std::size_t size,
                   std::size_t& taken) override;
   HostError truncate(HostHandle handle) override;
   HostError sync(HostHandle handle) override;
   HostError close(HostHandle handle) override;
   HostError status(const std::string& path, HostFileStatus& status) override;
-  HostError linkStatus(const std::string& path, HostFileStatus& status) override;
   HostError handleStatus(HostHandle handle, HostFileStatus& status) override;
-  HostError linkTarget(const std::string& path, std::string& target) override;
   HostError listDirectory(const std::string& path, std::vector<std::string>& names) override;
-  HostError removeName(const std::string& path) override;
-  HostError renameReplacing(const std::string& from, const std::string& to) override;
-  HostError syncDirectory(const std::string& path) override;
-  HostError lockDirectory(const std::string& path) override;
+  HostError openDirectory(HostHandle base, const std::string& path,
+                          HostHandle& directory) override;
+  HostError lockDirectory(HostHandle directory) override;
+  HostError openForReadingAt(HostHandle directory, const std::string& name,
+                             HostHandle& handle) override;
+  HostError createNewAt(HostHandle directory, const std::string& name, unsigned permissions,
+                        HostHandle& handle) override;
+  HostError linkStatusAt(HostHandle directory, const std::string& name,
+                         HostFileStatus& status) override;
+  HostError readLinkAt(HostHandle directory, const std::string& name,
+                       std::string& text) override;
+  HostError removeNameAt(HostHandle directory, const std::string& name) override;
+  HostError renameReplacingAt(HostHandle fromDirectory, const std::string& from,
+                              HostHandle toDirectory, const std::string& to) override;
+  HostError syncDirectory(HostHandle directory) override;
   HostError changeDirectory(const std::string& path) override;
   HostError currentDirectory(std::string& path) override;
+  ProcessIdentity processIdentity() override;
+  HostError takeIdentityOf(unsigned user) override;
+  void tellOperator(std::string_view line) override;
 
   // Setting up and looking at the disk; none of these is logged. Paths as for the Host.
 
@@ -119,8 +137,13 @@ class FakeHost final : public Host {
   /// Gives the file `existing` a second name, as a hard link does.
   void link(const std::string& existing, const std::string& name);
   /// The process's owner and group: files made get them, and changeOwner may give a file
-  /// another owner only when the owner is 0, another group only one of its own then.
+  /// another owner only when the owner is 0, another group only one of its own then. A
+  /// process run as another owner than 0 was not started by root.
   void runAs(unsigned owner, unsigned group);
+  /// A user of the user database, with its group: takeIdentityOf may take it.
+  void addUser(unsigned user, unsigned group);
+  /// The lines told to the operator (standard error).
+  const std::vector<std::string>& toldOperator() const { return toldOperator_; }
   /// Another process holds the lock of this directory.
   void holdLockElsewhere(const std::string& path);
   /// Makes the directory (as makeDirectory) and makes it current, unlogged.
@@ -196,6 +219,8 @@ class FakeHost final : public Host {
   HostError enter(HostCall call, const std::string& path, const std::string& other = {},
                   const std::string& detail = {});
   HostError openHandle(const std::string& path, bool writing, HostHandle& handle);
+  /// The path of `name` inside the directory handle; empty for an unknown handle.
+  std::string pathIn(HostHandle directory, const std::string& name) const;
   Handle* handleFor(HostHandle handle);
   std::uint64_t deviceOf(const std::string& normalPath) const;
   std::size_t bytesInUse() const;
@@ -216,8 +241,12 @@ class FakeHost final : public Host {
   HostHandle nextHandle_ = 3;
   unsigned processOwner_ = 0;
   unsigned processGroup_ = 0;
+  bool startedAsRoot_ = true;
+  std::map<unsigned, unsigned> users_;  // the user database: user and group
+  std::map<HostHandle, std::string> directories_;  // directory handles and their paths
   std::vector<std::string> locked_;         // by this host
   std::vector<std::string> lockedElsewhere_;
+  std::vector<std::string> toldOperator_;
 };
 
 }  // namespace ravlin

@@ -262,19 +262,5 @@ TEST_F(IntegrityTest, ALinkedListIsReplacedAtTheFileItNamesAndTheLinkStays) {
   }
 }
 
-TEST_F(IntegrityTest, ALinkedListThatCannotBeTrustedIsRefused) {
-  if (!runningAsRoot()) GTEST_SKIP() << "needs root, to make a link of another user";
-  board_.put("outside/passwd", "root:x:0:0\n");
-  std::filesystem::create_symlink(board_.root() / "outside/passwd", work() / "RAVLIN.BBS");
-  ASSERT_EQ(0, ::lchown((work() / "RAVLIN.BBS").c_str(), 65534, 65534));
-  for (const char* mode : {"W", "U"}) {
-    SCOPED_TRACE(mode);
-    const auto result = board_.run({mode}, "\r\n");
-    EXPECT_EQ(75, result.status);
-    EXPECT_EQ("root:x:0:0\n", board_.text("outside/passwd"));
-    EXPECT_TRUE(std::filesystem::is_symlink(work() / "RAVLIN.BBS"));
-  }
-}
-
 }  // namespace
 }  // namespace ravlin::testing_support

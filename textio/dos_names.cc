@@ -45,13 +45,18 @@ std::string joinHostPath(const std::vector<std::string>& components, std::size_t
 
 // Looks `component` up inside `directory`: as written when it exists, else the first name
 // in byte order that matches it without regard to case (then `component` takes that
-// spelling). Answers the status of what was found; ENOENT when there is nothing.
+// spelling). Answers the status of what was found; ENOENT when there is nothing. A listing
+// that fails for another reason than a missing directory (no descriptor or memory left,
+// no read access) is `listingFailure`, the reason why the name cannot be found.
 HostError lookUp(Host& host, const std::string& directory, std::string& component,
-                 HostFileStatus& status) {
+                 HostFileStatus& status, HostError& listingFailure) {
   const HostError asWritten = host.status(hostPathIn(directory, component), status);
   if (asWritten != ENOENT) return asWritten;
   std::vector<std::string> names;
-  if (host.listDirectory(directory, names) != 0) return ENOENT;
+  if (HostError e = host.listDirectory(directory, names)) {
+    if (e != ENOENT && e != ENOTDIR && e != EINTR) listingFailure = e;
+    return ENOENT;
+  }
   const std::string* best = nullptr;
   for (const auto& name : names) {
     if (sameWithoutCase(name, component) && (best == nullptr || name < *best)) best = &name;
@@ -138,7 +143,14 @@ DosName formDosName(Host& host, std::string_view name) {
                                                              : components.size() - 1;
   for (std::size_t i = fromHost; i < components.size() && formed.directoryExists; ++i) {
     HostFileStatus status;
-    const HostError e = lookUp(host, joinHostPath(components, i), components[i], status);
+    HostError listingFailure = 0;
+    const HostError e =
+        lookUp(host, joinHostPath(components, i), components[i], status, listingFailure);
+    // A name that could not be looked for is refused with the reason, as its open would be.
+    if (listingFailure != 0) {
+      formed.refusal = errorNumberFor(listingFailure, HostStep::kOpenForReading);
+      return formed;
+    }
     // Only a missing directory counts; other refusals are left to the step that uses the
     // name, which then reports its own errno.
     if (i < directoryCount && (e == ENOENT || e == ENOTDIR || (e == 0 && !status.isDirectory))) {

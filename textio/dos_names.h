@@ -20,8 +20,10 @@ class Host;
 struct DosName {
   /// The error the name is refused with, or 0: kBadFileNameOrNumber (empty),
   /// kBadFileName (a refused byte, ".." above the root, longer than the host takes),
-  /// kDeviceUnavailable (a drive other than C:), or the host's failure to tell the
-  /// current directory. Nothing below is filled in for a refused name.
+  /// kDeviceUnavailable (a drive other than C:), the host's failure to tell the current
+  /// directory, or to list a directory where a component is looked for without regard to
+  /// case (kTooManyFiles, kOutOfMemory, kPathFileAccessError). Nothing below is filled in
+  /// for a refused name.
   int refusal = 0;
   /// "C:\LM\WORK\GAVO.DAT": the canonical DOS form.
   std::string canonical;

@@ -58,6 +58,11 @@ int renameError(HostError error, bool directoryMissing) {
 }  // namespace
 
 int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
+  if (step == HostStep::kOpenByName) {
+    // A link where the name is taken as it is: the file is not the one asked for.
+    if (error == ELOOP) return error::kPathFileAccessError;
+    step = HostStep::kOpenForReading;
+  }
   if (step == HostStep::kReplacedFile) return deletionError(error);
   if (step == HostStep::kRename) return renameError(error, directoryMissing);
   if (auto fault = deviceFault(error)) return *fault;
@@ -73,6 +78,8 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
     case EISDIR:
     case EEXIST:  // a new file's name taken again before it could be made
       return error::kPathFileAccessError;
+    case ENOMEM:
+      return error::kOutOfMemory;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

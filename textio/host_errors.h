@@ -11,6 +11,8 @@ namespace ravlin {
 /// The host step that failed; a few errno values mean different things in different steps.
 enum class HostStep {
   kOpenForReading,  // a missing file, and other refusals: kFileNotFound
+  kOpenByName,      // opening for reading by a name in a directory, never followed: a
+                    // link kPathFileAccessError, else as kOpenForReading
   kOpenForWriting,  // other refusals: kTooManyFiles
   kCreate,          // creating a missing file: denied kPathFileAccessError, else kTooManyFiles
   kTransfer,        // reading, writing out, closing: other failures kPathFileAccessError

@@ -68,11 +68,12 @@ void TextFiles::checkNumber(int number, const CallSite& site) const {
   if (files_[number]) raiseError(error::kFileAlreadyOpen, site);
 }
 
-void TextFiles::checkOpenForWriting(const DosName& name, const CallSite& site) const {
-  if (isOpenUnder(name.canonical)) raiseError(error::kFileAlreadyOpen, site);
-  if (!name.directoryExists) raiseError(error::kPathNotFound, site);
+void TextFiles::checkOpenForWriting(int directory, const std::string& name, const DosName& as,
+                                    const CallSite& site) const {
+  if (isOpenUnder(as.canonical)) raiseError(error::kFileAlreadyOpen, site);
+  if (!as.directoryExists) raiseError(error::kPathNotFound, site);
   HostFileStatus status;
-  if (host_.status(name.hostPath, status) != 0) return;
+  if (host_.linkStatusAt(directory, name, status) != 0) return;
   // The same file under another name (a link, a directory reached another way) would
   // be both read and written.
   if (isOpen(status)) raiseError(error::kFileAlreadyOpen, site);
@@ -127,37 +128,64 @@ void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
   files_[number] = std::move(file);
 }
 
-void TextFiles::openNewTextFile(const DosName& name, int number, const DosName& model,
+void TextFiles::openTextFileAt(int directory, const std::string& name, const DosName& as,
+                               int number, const CallSite& site) {
+  checkNumber(number, site);
+  if (!as.directoryExists) raiseError(error::kPathNotFound, site);
+  auto file = std::make_unique<TextFile>();
+  file->canonicalName = as.canonical;
+  if (HostError e = host_.openForReadingAt(directory, name, file->handle)) {
+    raiseHostFailure(e, HostStep::kOpenByName, site);
+  }
+  file->identityKnown = host_.handleStatus(file->handle, file->identity) == 0;
+  if (!file->identityKnown || !file->identity.isRegular) {
+    host_.close(file->handle);
+    raiseError(error::kPathFileAccessError, site);
+  }
+  file->in.bytes.resize(isOpenForWritingUnder(as.canonical) ? kBlockSize : kReadBlockSize);
+  files_[number] = std::move(file);
+}
+
+void TextFiles::rewindTextFile(int number, const CallSite& site) {
+  TextFile& file = readerFor(number, site);
+  if (HostError e = host_.rewind(file.handle)) raiseHostFailure(e, HostStep::kTransfer, site);
+  std::vector<char> block = std::move(file.in.bytes);
+  file.in = ReadBlock{};
+  file.in.bytes = std::move(block);
+}
+
+void TextFiles::openNewTextFile(int directory, const std::string& name, const DosName& as,
+                                int number, const std::optional<FileIdentity>& like,
                                 const CallSite& site) {
   checkNumber(number, site);
-  if (isOpenUnder(name.canonical)) raiseError(error::kFileAlreadyOpen, site);
-  if (!name.directoryExists) raiseError(error::kPathNotFound, site);
+  if (isOpenUnder(as.canonical)) raiseError(error::kFileAlreadyOpen, site);
+  if (!as.directoryExists) raiseError(error::kPathNotFound, site);
   HostFileStatus there;
-  if (host_.linkStatus(name.hostPath, there) == 0 && isOpen(there)) {
+  if (host_.linkStatusAt(directory, name, there) == 0 && isOpen(there)) {
     raiseError(error::kFileAlreadyOpen, site);
   }
 
   // Whatever has the name goes, by its name alone: a file left by a crash, a link planted
   // there, a FIFO, another name of the list. The new file is then made where nothing is.
-  if (HostError e = host_.removeName(name.hostPath); e != 0 && e != ENOENT) {
+  if (HostError e = host_.removeNameAt(directory, name); e != 0 && e != ENOENT) {
     raiseHostFailure(e, HostStep::kCreate, site);
   }
   auto file = std::make_unique<TextFile>();
   file->mode = FileMode::kWriting;
-  file->canonicalName = name.canonical;
-  HostFileStatus like;
-  const bool hasModel = host_.status(model.hostPath, like) == 0 && !like.isDirectory;
+  file->canonicalName = as.canonical;
   // Until it has the model's group and owner, no one else may open it.
-  if (HostError e = host_.createNew(name.hostPath, hasModel ? 0600 : 0666, file->handle)) {
+  if (HostError e = host_.createNewAt(directory, name, like ? 0600 : 0666, file->handle)) {
     raiseHostFailure(e, HostStep::kCreate, site);
   }
-  newFiles_.push_back(name.hostPath);
-  if (hasModel) {
+  newFiles_.push_back(NewFile{as.hostPath, directory, name});
+  if (like) {
     // The owner only when the run may give it; else the group, when the run may.
-    if (host_.changeOwner(file->handle, like.owner, like.group) == EPERM) {
-      host_.changeOwner(file->handle, kUnchangedId, like.group);
+    HostError e = host_.changeOwner(file->handle, like->owner, like->group);
+    if (e == EPERM && like->owner != kUnchangedId) {
+      e = host_.changeOwner(file->handle, kUnchangedId, like->group);
     }
-    if (HostError e = host_.changePermissions(file->handle, like.permissions)) {
+    if (e == 0 || e == EPERM) e = host_.changePermissions(file->handle, like->permissions);
+    if (e) {
       host_.close(file->handle);
       raiseHostFailure(e, HostStep::kCreate, site);
     }
@@ -167,15 +195,37 @@ void TextFiles::openNewTextFile(const DosName& name, int number, const DosName& 
   files_[number] = std::move(file);
 }
 
-void TextFiles::keepNewFile(const DosName& name) {
-  std::erase(newFiles_, name.hostPath);
+std::optional<FileIdentity> TextFiles::identityToKeep(int directory,
+                                                      const std::string& name) const {
+  HostFileStatus old;
+  HostFileStatus holder;
+  if (host_.linkStatusAt(directory, name, old) != 0 || !old.isRegular ||
+      host_.handleStatus(directory, holder) != 0) {
+    return std::nullopt;
+  }
+  if (old.owner != holder.owner && old.owner != host_.processIdentity().user) return std::nullopt;
+  return FileIdentity{old.permissions, old.owner, old.group};
+}
+
+void TextFiles::putNewFileInPlace(int directory, const std::string& newName, const DosName& as,
+                                  const std::string& name, const CallSite& site) {
+  // One rename that replaces: the name holds the old file or the new one at every
+  // moment, never neither.
+  if (HostError e = host_.renameReplacingAt(directory, newName, directory, name)) {
+    raiseHostFailure(e, HostStep::kRename, site);
+  }
+  // It has taken the old file's place: it is kept, whatever comes after.
+  std::erase_if(newFiles_, [&](const NewFile& file) { return file.hostPath == as.hostPath; });
+  if (HostError e = host_.syncDirectory(directory)) {
+    raiseHostFailure(e, HostStep::kTransfer, site);
+  }
 }
 
 void TextFiles::removeNewFiles() {
   // Taken from the list before the host is asked, so that a failure is not met again.
-  std::vector<std::string> unkept;
+  std::vector<NewFile> unkept;
   unkept.swap(newFiles_);
-  for (const std::string& path : unkept) host_.removeName(path);
+  for (const NewFile& file : unkept) host_.removeNameAt(file.directory, file.name);
 }
 
 TextFiles::TextFile& TextFiles::fileFor(int number, const CallSite& site) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@ struct DosName;
 struct HostFileStatus;
 
 enum class FileMode { kReading, kWriting };
+
+/// What a new file takes from the file whose place it takes: its permission bits, its
+/// group and its owner (kUnchangedId: the run's own).
+struct FileIdentity {
+  unsigned permissions = 0;
+  unsigned owner = 0;
+  unsigned group = 0;
+};
 
 class TextFiles {
  public:
@@ -54,24 +63,44 @@ class TextFiles {
   /// kTooManyFiles, ...).
   void openTextFile(std::string_view name, int number, FileMode mode,
                     const CallSite& site = CallSite::current());
-  /// The refusals that opening `name` for writing would meet, without opening or making
-  /// it: kFileAlreadyOpen (an open file has the name, or is the same file on the host),
-  /// kPathNotFound (a directory on the way is missing), kPathFileAccessError (a read-only
-  /// file, or a directory).
-  void checkOpenForWriting(const DosName& name,
+  /// Opens for reading, under `number`, the file `name` inside the directory handle
+  /// `directory`, by that name alone: a link there is refused, never followed, and so is
+  /// anything that is no ordinary file (a FIFO, a device), with kPathFileAccessError.
+  /// `as` is the file's DOS name. Raises as openTextFile does.
+  void openTextFileAt(int directory, const std::string& name, const DosName& as, int number,
+                      const CallSite& site = CallSite::current());
+  /// Reads a file open for reading again from its first byte.
+  void rewindTextFile(int number, const CallSite& site = CallSite::current());
+  /// The refusals that opening the file `name` inside `directory` (its DOS name `as`) for
+  /// writing would meet, without opening or making it: kFileAlreadyOpen (an open file has
+  /// the name, or is the same file on the host), kPathNotFound (a directory on the way is
+  /// missing), kPathFileAccessError (a read-only file, or a directory).
+  void checkOpenForWriting(int directory, const std::string& name, const DosName& as,
                            const CallSite& site = CallSite::current()) const;
-  /// Opens under `number`, for writing, a new file of this run named `name`, that is to take
-  /// the place of `model`: whatever has the name is removed by the name alone (never opened
-  /// or followed), and the file is made afresh where nothing is, with the permission bits,
-  /// the group and, when the run may give it, the owner of `model` (with what making a
-  /// file gives when there is no `model`). Raises kBadFileNameOrNumber and
+  /// Opens under `number`, for writing, a new file of this run named `name` inside the
+  /// directory handle `directory` (its DOS name `as`): whatever has the name is removed by
+  /// the name alone (never opened or followed), and the file is made afresh where nothing
+  /// is, with the identity `like` (as far as the run may give its group and owner; what
+  /// making a file gives when there is none). Raises kBadFileNameOrNumber and
   /// kFileAlreadyOpen for the number, kFileAlreadyOpen when the name is that of an open
-  /// file, kPathNotFound, and the host's refusals as creating a file does. Until
-  /// keepNewFile, the file is removed by removeNewFiles.
-  void openNewTextFile(const DosName& name, int number, const DosName& model,
+  /// file, kPathNotFound, and the host's refusals as creating a file does, a refused
+  /// owner or group among them unless the run may not give it. Until it is put in
+  /// place, the file is removed by removeNewFiles.
+  void openNewTextFile(int directory, const std::string& name, const DosName& as, int number,
+                       const std::optional<FileIdentity>& like,
                        const CallSite& site = CallSite::current());
-  /// The new file `name` has taken its model's place: it is kept.
-  void keepNewFile(const DosName& name);
+  /// What a new file that takes the place of `name` in `directory` keeps of it: its
+  /// permission bits, group and owner. Nothing (what making a file gives) when no ordinary
+  /// file has the name, or when its owner is neither the directory's owner nor the run's
+  /// user: such a file was put there by another, who is not to own its successor.
+  std::optional<FileIdentity> identityToKeep(int directory, const std::string& name) const;
+  /// Puts the new file `as` (named `newName` in `directory`, written and closed) in the
+  /// place of `name` there, in one atomic rename, keeps it, and puts the change of names
+  /// on the disk. A refused rename raises kFileNotFound, kPathNotFound,
+  /// kFileAlreadyExists, kRenameAcrossDisks or kIllegalFunctionCall by its reason; a
+  /// failed sync of the directory raises its error with the new file in place.
+  void putNewFileInPlace(int directory, const std::string& newName, const DosName& as,
+                         const std::string& name, const CallSite& site = CallSite::current());
   /// Removes every new file that was not kept, by its name; the end step of a run that
   /// fails. What the host refuses is left: there is no one to tell.
   void removeNewFiles();
@@ -126,7 +155,12 @@ class TextFiles {
 
   Host& host_;
   std::array<std::unique_ptr<TextFile>, kHighestNumber + 1> files_;
-  std::vector<std::string> newFiles_;  // host paths of the new files not kept yet
+  struct NewFile {
+    std::string hostPath;
+    int directory;
+    std::string name;
+  };
+  std::vector<NewFile> newFiles_;  // the new files not kept yet
 };
 
 }  // namespace ravlin
