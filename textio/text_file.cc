@@ -196,7 +196,6 @@ TextFiles::TextFile& TextFiles::readerFor(int number, const CallSite& site) {
 std::string TextFiles::readField(int number, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
-  if (const std::optional<std::string_view> item = in.plainItem()) return std::string(*item);
   std::string text = scanItem(in, ItemKind::kString, site);
   // An unquoted item's text holds no comma; when it begins with none of the bytes that
   // the item text rule drops, its value is the text without its trailing blanks.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -287,22 +286,6 @@ std::string_view ByteReader::wholeLine(ReadBlock& in) {
   }
   in.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
   return run.substr(0, cr);
-}
-
-std::optional<std::string_view> ByteReader::plainItem() {
-  const std::string_view run = locatedOrdinaryBytes();
-  if (run.empty()) return std::nullopt;
-  const char first = run.front();
-  if (first == ' ' || first == '\t' || first == '"') return std::nullopt;
-  std::size_t cr = 0;
-  while (cr < run.size() && !endsItemRun(run[cr])) ++cr;
-  if (cr == 0 || cr + 1 >= run.size() || run[cr] != kCr || cr >= TextFiles::kLongestValue) {
-    return std::nullopt;
-  }
-  in_.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
-  std::size_t length = cr;
-  while (run[length - 1] == ' ') --length;  // the first byte is no blank
-  return run.substr(0, length);
 }
 
 std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site) {
