@@ -22,8 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/large_memory.h"
-
 namespace ravlin {
 
 class NameSet {
@@ -78,7 +76,7 @@ class NameSet {
   // The place of a sampled name in the order of insertion, plus one; 0 when not sampled.
   std::size_t sampledPlace(const Slot& name, std::uint64_t hash) const;
 
-  std::vector<Slot, LargeAllocator<Slot>> table_;
+  std::vector<Slot> table_;
   std::size_t size_ = 0;  // names placed in the table
   std::array<Pending, kBatch> pending_{};
   std::size_t pendingCount_ = 0;

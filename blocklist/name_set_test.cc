@@ -26,7 +26,7 @@ TEST(NameSetTest, HoldsExactlyTheNamesInsertedByteForByte) {
   EXPECT_FALSE(names.contains("LONGNAME.ZIP" "X"));
 }
 
-// Grown past the 2 MiB from which the table lies in memory of its own kind.
+// Grown many times over, with every name asked about in the last table.
 TEST(NameSetTest, AgreesWithAStandardSetAcrossGrowth) {
   NameSet names;
   std::set<std::string> reference;
