@@ -52,7 +52,7 @@ void ListedNames::expectNextEntry() {
     if (!following.empty() && following.front() == '\n') following.remove_prefix(1);
   }
   std::string spelled;
-  names_.expect(nameAsReadBack(entryName(following.substr(0, following.find('\r'))), spelled));
+  names_.prefetch(nameAsReadBack(entryName(following.substr(0, following.find('\r'))), spelled));
 }
 
 bool ListedNames::isListed(std::string_view entryLine) {

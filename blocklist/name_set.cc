@@ -71,6 +71,7 @@ bool NameSet::contains(std::string_view name) {
     for (std::size_t place = next_; place < end; ++place) {
       if (same(inOrder(place), slot)) {
         next_ = place + 1;
+        missesInStep_ = 0;
         return true;
       }
     }
@@ -79,14 +80,20 @@ bool NameSet::contains(std::string_view name) {
   const std::uint64_t hash = hashOf(slot);
   if (isEmpty(table_[findSlot(slot, hash)])) return false;
   // A name held but not where the order foresaw: the questions are out of step with it
-  // until a sampled name tells its place again.
+  // until a sampled name tells its place again, or for good once the order has been
+  // found and lost again too often in a row.
+  if (inStep_) ++missesInStep_;
+  if (missesInStep_ >= kMissesBeforeNoOrder) {
+    inStep_ = false;
+    return true;
+  }
   const std::size_t place = sampledPlace(slot, hash);
   inStep_ = place != 0;
   if (inStep_) next_ = place;
   return true;
 }
 
-void NameSet::expect(std::string_view name) const {
+void NameSet::prefetch(std::string_view name) const {
   Slot slot;
   if (table_.empty() || name.empty() || !slotOf(name, slot)) return;
   const std::uint64_t hash = hashOf(slot);

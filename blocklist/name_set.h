@@ -11,7 +11,9 @@
 // order (an update asks about a board's entries in the order a list that ravlin wrote
 // holds them) read memory in a row instead of visiting the table at random. Every 32nd
 // name's place in that order is kept too, so that the place is found again after a
-// question the order did not foresee; questions in no order look at the table alone.
+// question the order did not foresee. Questions in no order look at the table alone: once
+// the order has been found and left again many times in a row, the set stops looking for it
+// (an old list in another order than the board would pay for every look and gain nothing).
 
 #include <array>
 #include <cstddef>
@@ -19,8 +21,6 @@
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include "platform/large_memory.h"
 
 namespace ravlin {
 
@@ -40,9 +40,9 @@ class NameSet {
   /// True while the questions follow the order of insertion: the next one is answered
   /// from memory read in a row.
   bool questionsInStep() const { return inStep_; }
-  /// Asks the memory for the places that a question about `name` will visit, and answers
-  /// nothing: a question asked a little later does not wait for the memory then.
-  void expect(std::string_view name) const;
+  /// Prefetches the table slot (and sample slot) that a question about `name` visits
+  /// first, so that the question, asked a little later, does not wait on main memory.
+  void prefetch(std::string_view name) const;
 
  private:
   // Names inserted but not yet placed. Each one's slot is asked of the memory when it is
@@ -59,6 +59,7 @@ class NameSet {
   // How many names behind the last one found a question looks at.
   static constexpr std::size_t kNamesAhead = 8;
   static constexpr std::size_t kSampleEvery = 32;
+  static constexpr std::size_t kMissesBeforeNoOrder = 16;
   struct Sample {
     Slot name;
     std::uint32_t place;  // in the order of insertion, plus one; 0 for an empty sample
@@ -75,7 +76,7 @@ class NameSet {
   // The place of a sampled name in the order of insertion, plus one; 0 when not sampled.
   std::size_t sampledPlace(const Slot& name, std::uint64_t hash) const;
 
-  std::vector<Slot, LargeAllocator<Slot>> table_;
+  std::vector<Slot> table_;
   std::size_t size_ = 0;  // names placed in the table
   std::array<Pending, kBatch> pending_{};
   std::size_t pendingCount_ = 0;
@@ -83,6 +84,7 @@ class NameSet {
   std::size_t inserted_ = 0;     // names in order_
   std::size_t next_ = 0;         // where the next question looks first
   bool inStep_ = true;           // whether the questions have been following the order
+  std::size_t missesInStep_ = 0;  // questions in a row that left the order when in step
   std::vector<Sample> samples_;  // open-addressed by the names' hashes
   std::size_t sampleCount_ = 0;
 };

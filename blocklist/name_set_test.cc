@@ -26,7 +26,7 @@ TEST(NameSetTest, HoldsExactlyTheNamesInsertedByteForByte) {
   EXPECT_FALSE(names.contains("LONGNAME.ZIP" "X"));
 }
 
-// Grown past the 2 MiB from which the table lies in memory of its own kind.
+// Grown many times over, with every name asked about in the last table.
 TEST(NameSetTest, AgreesWithAStandardSetAcrossGrowth) {
   NameSet names;
   std::set<std::string> reference;
@@ -81,6 +81,32 @@ TEST(NameSetTest, AgreesWithAStandardSetForQuestionsInTheOrderOfInsertion) {
       EXPECT_EQ(reference.count(any) == 1, names.contains(any)) << any;
     }
   }
+}
+
+// Questions in no order for long enough that the set stops looking for the order, then
+// in the order of insertion, then in no order again: every answer is a standard set's.
+TEST(NameSetTest, AgreesWithAStandardSetWhenQuestionsLeaveTheOrderForGood) {
+  NameSet names;
+  std::set<std::string> reference;
+  std::vector<std::string> inserted;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "F" + std::to_string(i * 7919 % 5003);
+    names.insert(name);
+    reference.insert(name);
+    inserted.push_back(name);
+  }
+  std::uint32_t seed = 4242;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto askAtRandom = [&](int questions) {
+    for (int i = 0; i < questions; ++i) {
+      const std::string any = "F" + std::to_string(next() % 6000);
+      EXPECT_EQ(reference.count(any) == 1, names.contains(any)) << any;
+    }
+  };
+  askAtRandom(3000);
+  for (const std::string& name : inserted) EXPECT_TRUE(names.contains(name)) << name;
+  EXPECT_FALSE(names.contains("G1"));
+  askAtRandom(3000);
 }
 
 }  // namespace

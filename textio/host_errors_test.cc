@@ -22,6 +22,8 @@ std::string nameOf(HostStep step) {
   switch (step) {
     case HostStep::kOpenForReading:
       return "open for reading";
+    case HostStep::kOpenByName:
+      return "open by name";
     case HostStep::kOpenForWriting:
       return "open for writing";
     case HostStep::kCreate:
@@ -47,6 +49,10 @@ const MappingRow kRows[] = {
     {ENAMETOOLONG, HostStep::kOpenForReading, kThere, 64},
     {EACCES, HostStep::kOpenForReading, kThere, 75},
     {EINVAL, HostStep::kOpenForReading, kThere, 53},
+    // Opening by a name never followed: a link there is not the file asked for.
+    {ELOOP, HostStep::kOpenByName, kThere, 75},
+    {ENOENT, HostStep::kOpenByName, kThere, 53},
+    {EACCES, HostStep::kOpenByName, kThere, 75},
     // Opening for writing: any other refusal is 67.
     {ENOENT, HostStep::kOpenForWriting, kMissing, 76},
     {EPERM, HostStep::kOpenForWriting, kThere, 75},

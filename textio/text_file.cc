@@ -246,7 +246,6 @@ TextFiles::TextFile& TextFiles::readerFor(int number, const CallSite& site) {
 std::string TextFiles::readField(int number, const CallSite& site) {
   TextFile& file = readerFor(number, site);
   ByteReader in(host_, file.in, file.handle, site);
-  if (const std::optional<std::string_view> item = in.plainItem()) return std::string(*item);
   std::string text = scanItem(in, ItemKind::kString, site);
   // The value lies inside the text: it is cut out in place.
   const std::string_view value = viewItemText(text).value;

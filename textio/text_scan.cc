@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,7 +10,6 @@
 
 #include "platform/host.h"
 #include "textio/host_errors.h"
-#include "textio/item_text.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -288,20 +286,6 @@ std::string_view ByteReader::wholeLine(ReadBlock& in) {
   }
   in.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
   return run.substr(0, cr);
-}
-
-std::optional<std::string_view> ByteReader::plainItem() {
-  const std::string_view run = locatedOrdinaryBytes();
-  if (run.empty()) return std::nullopt;
-  const char first = run.front();
-  if (isDroppedBeforeItem(first) || first == '"') return std::nullopt;
-  std::size_t cr = 0;
-  while (cr < run.size() && !endsItemRun(run[cr])) ++cr;
-  if (cr == 0 || cr + 1 >= run.size() || run[cr] != kCr || cr >= TextFiles::kLongestValue) {
-    return std::nullopt;
-  }
-  in_.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
-  return trimTrailingBlanks(run.substr(0, cr));
 }
 
 std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site) {

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,12 +84,6 @@ class ByteReader {
   /// and gives it; a view of no data (a null pointer, unlike an empty line's) when the
   /// line is any other. It needs no fetch, so it takes the block alone.
   static std::string_view wholeLine(ReadBlock& in);
-  /// The common string item, taken in one piece: ordinary bytes that begin with none of
-  /// blank, tab, quote, comma, CR or LF, up to a CR before any comma or LF, with the byte
-  /// behind the CR in the block. Consumes it and its line end, and gives its value (the
-  /// bytes without their trailing blanks, as the item text rule makes them); nothing when
-  /// the item is any other.
-  std::optional<std::string_view> plainItem();
 
  private:
   bool fill();
