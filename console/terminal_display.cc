@@ -185,6 +185,7 @@ void TerminalDisplay::present() {
   if (!out_.empty()) {
     console_.write(out_);
     out_.clear();
+    console_.setCursorPastLineStart(!cursorKnown_ || terminalColumn_ != 1);
   }
 }
 

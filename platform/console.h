@@ -27,7 +27,11 @@ class Console {
 
   virtual ~Console() = default;
 
-  /// The console flags, fixed at start: is standard input / output a terminal.
+  /// The console flags, fixed at start. Standard output is a terminal that takes control
+  /// sequences (TERM set and not dumb); standard input is that same terminal, whose keys
+  /// the run takes as typed. A terminal that is standard input while standard output is
+  /// elsewhere counts as redirected: its modes are left alone and its lines read as an
+  /// answer file's are. A dumb terminal as standard output is written as a file is.
   virtual bool inputIsTerminal() const = 0;
   virtual bool outputIsTerminal() const = 0;
 
@@ -82,6 +86,10 @@ class Console {
   /// The bytes that give the output terminal back (scroll region, cursor); they are
   /// written when a signal ends or stops the program. Empty when nothing needs giving back.
   virtual void setRestoreSequence(std::string_view bytes) = 0;
+  /// Whether the output terminal's cursor stands past column 1 once the bytes written so
+  /// far are shown: a signal that ends the program then ends the line behind the restore
+  /// bytes, so that the shell goes on on a fresh line.
+  virtual void setCursorPastLineStart(bool past) = 0;
 };
 
 }  // namespace ravlin

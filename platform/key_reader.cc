@@ -1,6 +1,7 @@
 #include "platform/key_reader.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,10 @@ int KeyReader::readByte(int timeoutMs) {
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (got != 1) return Console::kEndOfInput;  // end of file, or a terminal that hung up (EIO)
+    if (typedBeforeTheHold_ > 0) {
+      --typedBeforeTheHold_;
+      if (byte == '\n') byte = '\r';
+    }
     // The answer to a question asked long ago is no key; anything else behind an Esc is.
     if (byte == 0x1B && question_.lateAnswerOnInput()) {
       if (question_.takeLateAnswerBehindEscape()) continue;
@@ -45,19 +50,9 @@ int KeyReader::readByte(int timeoutMs) {
   }
 }
 
-void KeyReader::keepWaitingKeys(bool typedBeforeTheHold) {
-  for (;;) {
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0) return;
-    char bytes[256];
-    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (got <= 0) return;
-    for (ssize_t i = 0; i < got; ++i) {
-      const auto byte = static_cast<unsigned char>(bytes[i]);
-      typedAhead_.keep(typedBeforeTheHold && byte == '\n' ? static_cast<unsigned char>('\r')
-                                                           : byte);
-    }
-  }
+void KeyReader::holdBegins() {
+  int waiting = 0;
+  typedBeforeTheHold_ = ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
 }  // namespace ravlin
