@@ -115,9 +115,10 @@ void CursorQuestion::swallowLateAnswer() {
   int line = 0;
   int column = 0;
   // Only what came already: no wait, so a terminal that never answers costs nothing here.
+  // The keys among it are kept as typed ahead, on standard input.
   int waiting = 0;
   if (::ioctl(lateAnswerFrom_, FIONREAD, &waiting) == 0 && waiting > 0) {
-    readAnswer(lateAnswerFrom_, 0, false, false, line, column);
+    readAnswer(lateAnswerFrom_, 0, lateAnswerFrom_ == STDIN_FILENO, false, line, column);
   }
   if (lateAnswerFrom_ != STDIN_FILENO) {
     ::tcsetattr(lateAnswerFrom_, TCSANOW, &lateAnswerModes_);

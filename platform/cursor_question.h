@@ -31,7 +31,8 @@ class CursorQuestion {
   /// taken in; else the Esc and what followed it are kept as typed ahead.
   bool takeLateAnswerBehindEscape();
   /// Takes in a late answer that has come by now (without waiting for one), so that it
-  /// does not reach the shell as keys; the controlling terminal's modes are given back.
+  /// does not reach the shell as keys, the keys read with it kept as typed ahead; the
+  /// controlling terminal's modes are given back.
   void swallowLateAnswer();
 
  private:

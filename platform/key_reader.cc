@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/interrupt_flag.h"
@@ -53,6 +54,23 @@ int KeyReader::readByte(int timeoutMs) {
 void KeyReader::holdBegins() {
   int waiting = 0;
   typedBeforeTheHold_ = ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 ? waiting : 0;
+}
+
+void KeyReader::giveBackUnusedKeys() {
+  typedBeforeTheHold_ = 0;
+  if (typedAhead_.empty()) return;  // what is waiting is in its place already
+  // Those still waiting are read first, so that all go back in the order they were typed.
+  for (int waiting = 0; ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0;) {
+    char bytes[256];
+    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got <= 0) break;
+    typedAhead_.keep(std::string_view(bytes, static_cast<std::size_t>(got)));
+  }
+  while (!typedAhead_.empty()) {
+    char byte = static_cast<char>(typedAhead_.take());
+    if (::ioctl(STDIN_FILENO, TIOCSTI, &byte) != 0) break;
+  }
+  typedAhead_.clear();
 }
 
 }  // namespace ravlin

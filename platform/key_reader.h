@@ -24,6 +24,9 @@ class KeyReader {
   /// terminal made an Enter into LF. They are left where they are, for the shell when the
   /// run needs no key, and each LF among them is read as the CR it was.
   void holdBegins();
+  /// The terminal is given back: the keys read and not used, then those still waiting, go
+  /// back on its input as typed for the shell (TIOCSTI, where the system allows it).
+  void giveBackUnusedKeys();
   /// The keys waiting on the terminal were thrown away.
   void waitingKeysDiscarded() { typedBeforeTheHold_ = 0; }
 

@@ -125,7 +125,12 @@ void PosixConsole::holdTerminal() {
 void PosixConsole::releaseTerminal() {
   output().flush();
   question_.swallowLateAnswer();
+  if (!terminalHold().held()) {
+    terminalHold().release();
+    return;
+  }
   terminalHold().release();
+  keys_.giveBackUnusedKeys();
 }
 
 void PosixConsole::setSignalKeysAreKeys(bool keys) {

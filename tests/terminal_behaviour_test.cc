@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -34,6 +36,13 @@ constexpr int kLines = 25;
 
 const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
 const std::string kFirstQuestion = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
+
+// The terminal's modes are the ones it had before the run, now.
+void expectModesAsFound(TerminalHarness& harness) {
+  const termios now = harness.modes();
+  EXPECT_EQ(harness.modesBeforeRun().c_lflag, now.c_lflag);
+  EXPECT_EQ(harness.modesBeforeRun().c_iflag, now.c_iflag);
+}
 
 // The run has taken the terminal: raw, without echo.
 bool holdsTheTerminal(TerminalHarness& harness) {
@@ -60,8 +69,10 @@ bool onScreen(const TerminalHarness& harness, std::string_view text) {
 // with `arguments` in `directory`, in a process group of its own, in the foreground or in
 // the background. When the job stops, the shell takes the terminal, shows "[stopped]",
 // waits for a line and lets the job go on in the foreground. Its own status is the job's.
+// With `continueAfterMs`, the shell reads nothing at a stop: it lets the job go on after
+// that many milliseconds, so that keys typed before the stop stay for the job.
 int jobShell(const std::vector<std::string>& arguments, const std::string& directory,
-             bool foreground) {
+             bool foreground, int continueAfterMs = 0) {
   ::signal(SIGTTOU, SIG_IGN);  // the shell sets the terminal's foreground group
   const pid_t job = ::fork();
   if (job == 0) {
@@ -85,8 +96,12 @@ int jobShell(const std::vector<std::string>& arguments, const std::string& direc
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     static const char kStopped[] = "[stopped]\r\n";
     if (::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1) < 0) return 126;
-    char line[64];
-    if (::read(STDIN_FILENO, line, sizeof line) <= 0) return 126;
+    if (continueAfterMs > 0) {
+      ::usleep(static_cast<useconds_t>(continueAfterMs) * 1000);
+    } else {
+      char line[64];
+      if (::read(STDIN_FILENO, line, sizeof line) <= 0) return 126;
+    }
     ::tcsetpgrp(STDIN_FILENO, job);
     ::kill(-job, SIGCONT);
   }
@@ -229,10 +244,17 @@ TEST_F(TerminalBehaviourTest, CtrlZGivesTheTerminalBackAndTheRunGoesOn) {
     TerminalHarness harness(kColumns, kLines);
     harness.startFunction([&] { return jobShell({"W"}, board_.root(), true); });
     ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
-    harness.type("\x1a");
-    ASSERT_TRUE(harness.waitForText("[stopped]")) << harness.screenText();
-    expectTerminalGivenBack(harness);
-    harness.type("\r");
+    // Stopped twice: the handler of the stop is there again after the first.
+    for (int stop = 1; stop <= 2; ++stop) {
+      SCOPED_TRACE("stop " + std::to_string(stop));
+      harness.type("\x1a");
+      ASSERT_TRUE(harness.waitUntil([&harness](const VirtualTerminal&) {
+        return (harness.modes().c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
+      })) << "given back at the stop\n" << harness.screenText();
+      expectTerminalGivenBack(harness);
+      harness.type("\r");
+      ASSERT_TRUE(holdsTheTerminal(harness)) << "the run takes the terminal again";
+    }
     pipe.write(harness, crlf({"BBB.ZIP"}));
     pipe.close();
     EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
@@ -390,6 +412,207 @@ TEST_F(TerminalBehaviourTest, Utf8KeysEnterAsCodePageBytes) {
   harness.type("\rFILES\rALL.TXT\rno\r");
   EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
   EXPECT_EQ(crlf({"C:\\CAF\x82", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
+}
+
+
+// An Enter typed while the update reads its allfiles list, then Ctrl-Z and the job
+// continued: the stop keeps the keys typed (NOFLSH), and the Enter ends the pause.
+TEST_F(TerminalBehaviourTest, EnterTypedBeforeAStopStillEndsThePause) {
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.startFunction([&] { return jobShell({"U"}, board_.root(), true, 300); });
+  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+  pipe.write(harness, allfilesOf({"NEW1.ZIP"}));
+  ASSERT_TRUE(holdsTheTerminal(harness));
+  harness.type("\r\x1a");
+  ASSERT_TRUE(harness.waitForText("[stopped]")) << harness.screenText();
+  ASSERT_TRUE(holdsTheTerminal(harness)) << "continued";
+  pipe.write(harness, crlf({"NEW2.ZIP"}));
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
+}
+
+// Keys typed for the shell while it runs `sleep` before ravlin: a run that needs no key
+// leaves them all, the update's pause takes its line and leaves what follows it. Keys
+// are waiting at the first drawing, so nothing is asked: the output begins on a fresh
+// line at the window's bottom (line 24), not where the cursor stood (line 3).
+TEST_F(TerminalBehaviourTest, KeysTheRunDoesNotUseReachTheShell) {
+  struct Case {
+    const char* mode;
+    const char* typed;  // during the sleep
+    const char* shown;  // the run's first line
+    int line;           // where it stands at the end
+  };
+  const Case cases[] = {
+      {"W", "echo X\r", "Adding NEW.ZIP", kLines - 2},  // one line end scrolled it up
+      {"U", "go\recho X\r", "Adding the file NEW.ZIP To the RAVLIN.BBS file!", 1},  // cleared
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.mode);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+    TerminalHarness harness(kColumns, kLines);
+    harness.show("$ sleep 1; ravlin\r\n");
+    harness.startProgram(
+        "/usr/bin/dash",
+        {"-c", std::string("sleep 0.5; " RAVLIN_BINARY " ") + row.mode + "; read l; echo got:[$l]"},
+        board_.root());
+    harness.type(row.typed);
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "got:[echo X]")) << harness.screenText();
+    EXPECT_EQ(row.shown, harness.row(row.line)) << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}).substr(0, 16),
+              board_.text("WORK/RAVLIN.BBS").substr(0, 16));
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// Standard output a pipe or a file, standard input the terminal: the terminal's modes are
+// left alone for the whole run (a pager behind the pipe keeps them); the update's pause
+// reads a line with the terminal's own echo and line editing, and Ctrl-C is the break.
+TEST_F(TerminalBehaviourTest, TerminalAsInputOnlyKeepsItsOwnModes) {
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.startProgram("/usr/bin/dash", {"-c", RAVLIN_BINARY " W | cat"}, board_.root());
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
+    usleep(200 * 1000);
+    expectModesAsFound(harness);  // while the run goes on
+    pipe.close();
+    EXPECT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    expectTerminalGivenBack(harness);
+  }
+  struct Case {
+    const char* typed;
+    int status;
+    const char* list;
+  };
+  const Case cases[] = {
+      {"gx\x7fo\r", 0, "NEW.ZIP"},  // the terminal's erase takes the x
+      {"g\x03", 130, nullptr},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(row.typed)));
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+    std::filesystem::remove(board_.root() / "out.txt");
+    TerminalHarness harness(kColumns, kLines);
+    harness.startProgram("/usr/bin/dash", {"-c", "exec " RAVLIN_BINARY " U >out.txt"},
+                         board_.root());
+    ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal&) {
+      return board_.exists("out.txt") && board_.text("out.txt").find("RAVLIN.BBS file!") !=
+                                             std::string::npos;
+    })) << "the pause";
+    expectModesAsFound(harness);
+    harness.type(row.typed);
+    EXPECT_EQ(row.status, harness.waitForExit()) << harness.screenText();
+    if (row.list != nullptr) {
+      EXPECT_EQ("go", harness.row(1)) << "the terminal's own echo\n" << harness.screenText();
+      EXPECT_EQ(crlf({"*.EXE", row.list, "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+    } else {
+      EXPECT_NE(std::string::npos, board_.text("out.txt").find("*Break*"));
+      EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
+    }
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// A terminal that is standard input but not the controlling terminal (setsid): held all
+// the same, so Enter is CR, the pause ends, and typed text shows once.
+TEST_F(TerminalBehaviourTest, TerminalThatIsNotTheControllingOneIsHeld) {
+  board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+  TerminalHarness harness(kColumns, kLines);
+  harness.startProgram("/usr/bin/setsid", {"-w", RAVLIN_BINARY, "U"}, board_.root());
+  ASSERT_TRUE(harness.waitForText("RAVLIN.BBS file!")) << harness.screenText();
+  ASSERT_TRUE(holdsTheTerminal(harness));
+  harness.type("ok\r");
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ("ok", harness.row(2)) << harness.screenText();
+  EXPECT_FALSE(onScreen(harness, "okok")) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
+}
+
+// A terminal that never answers the cursor question: the run waits for it once, briefly
+// (well under the half second that a second wait would add), and keys typed during the
+// run reach the shell after it.
+TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
+  {
+    board_.put("FILES/ALL.TXT", allfilesOf({"AAA.ZIP"}));
+    TerminalHarness harness(kColumns, kLines);
+    harness.setAnswering(false);
+    const auto started = std::chrono::steady_clock::now();
+    harness.start({"W"}, board_.root());
+    EXPECT_EQ(0, harness.waitForExit());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::printf("full build on a silent terminal: %lld ms\n",
+                static_cast<long long>(took.count()));
+    EXPECT_LT(took.count(), 700) << "the cursor question waits at most 0.2 s, once";
+    expectTerminalGivenBack(harness);
+  }
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.setAnswering(false);
+    harness.startProgram("/usr/bin/dash",
+                         {"-c", RAVLIN_BINARY " W; read l; echo got:[$l]"}, board_.root());
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+    harness.type("ok\r");
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit());
+    EXPECT_TRUE(onScreen(harness, "got:[ok]")) << harness.screenText();
+  }
+}
+
+// TERM unset or dumb: the terminal is written as a file is. The update does not clear the
+// screen, asks nothing, and its pause reads a line with the terminal's own echo.
+TEST_F(TerminalBehaviourTest, DumbTerminalIsWrittenAsAFileIs) {
+  for (const char* term : {"TERM=dumb", ""}) {
+    SCOPED_TRACE(term);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+    std::vector<std::string> environment = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    if (*term != '\0') environment.push_back(term);
+    TerminalHarness harness(kColumns, kLines);
+    harness.show("old screen contents\r\n");
+    harness.start({"U"}, board_.root(), environment);
+    ASSERT_TRUE(harness.waitForText("RAVLIN.BBS file!")) << harness.screenText();
+    expectModesAsFound(harness);
+    harness.type("go\r");
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ("old screen contents", harness.row(1)) << "not cleared\n" << harness.screenText();
+    EXPECT_EQ("Adding the file NEW.ZIP To the RAVLIN.BBS file!", harness.row(2))
+        << harness.screenText();
+    EXPECT_EQ("go", harness.row(3)) << "the terminal's own echo\n" << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  }
+}
+
+// Ctrl-S holds the full build's output and Ctrl-Q lets it go on, as the terminal was set
+// (a fresh terminal has IXON on).
+TEST_F(TerminalBehaviourTest, CtrlSAndCtrlQActAsTheTerminalWasSet) {
+  ASSERT_NE(0u, TerminalHarness::freshModes().c_iflag & IXON);
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.start({"W"}, board_.root());
+  ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+  harness.type("\x13");
+  pipe.write(harness, crlf({"BBB.ZIP"}));
+  EXPECT_FALSE(harness.waitForText("Adding BBB.ZIP", 400)) << "held by Ctrl-S";
+  harness.type("\x11");
+  EXPECT_TRUE(harness.waitForText("Adding BBB.ZIP")) << harness.screenText();
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit());
+  expectTerminalGivenBack(harness);
 }
 
 }  // namespace
