@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -330,18 +331,28 @@ TEST_F(TerminalBehaviourTest, BackgroundRunEndsByItselfAndOnTerm) {
 }
 
 // A slow allfiles list: each line processed is on the screen while the run still waits
-// for the next, not held back until the end.
+// for the next, not held back until the end, and promptly: the output timer lets output
+// wait a twentieth of a second; the bound leaves room for a busy machine.
 TEST_F(TerminalBehaviourTest, OutputShowsWhileTheRunGoesOn) {
   AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
   ASSERT_TRUE(pipe.made());
   TerminalHarness harness(kColumns, kLines);
   harness.start({"W"}, board_.root());
   ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-  for (const char* name : {"SLOW1.ZIP", "SLOW2.ZIP", "SLOW3.ZIP"}) {
-    pipe.write(harness, std::string(name) == "SLOW1.ZIP" ? allfilesOf({name}) : crlf({name}));
-    EXPECT_TRUE(harness.waitForText(std::string("Adding ") + name, 1000)) << harness.screenText();
+  long long worstMs = 0;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "SLOW" + std::to_string(i) + ".ZIP";
+    const auto written = std::chrono::steady_clock::now();
+    pipe.write(harness, i == 1 ? allfilesOf({name}) : crlf({name}));
+    EXPECT_TRUE(harness.waitForText("Adding " + name, 1000)) << harness.screenText();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - written)
+                             .count();
+    worstMs = std::max(worstMs, ms);
     EXPECT_TRUE(harness.running());
   }
+  std::printf("worst delay of a line on the screen: %lld ms\n", worstMs);
+  EXPECT_LE(worstMs, 200) << "output at most about a twentieth of a second behind";
   pipe.close();
   EXPECT_EQ(0, harness.waitForExit());
 }
