@@ -54,6 +54,11 @@ class Console {
   /// may show anything then, so a display that saw another count draws itself anew.
   virtual unsigned resumptions() const = 0;
 
+  /// True while the run is in the foreground of the output terminal (or that terminal is
+  /// not its controlling one). It changes only when the program is continued
+  /// (resumptions()): a job put in the background, or brought to the foreground.
+  virtual bool inForeground() = 0;
+
   /// Asks the output terminal where its cursor stands (through the input terminal, or the
   /// controlling terminal when standard input is not one) and waits a moment for the
   /// answer. Keys that come meanwhile are kept as typed. False when the terminal did not

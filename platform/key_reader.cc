@@ -1,6 +1,7 @@
 #include "platform/key_reader.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/interrupt_flag.h"
+#include "platform/terminal_hold.h"
 
 namespace ravlin {
 
@@ -26,6 +28,12 @@ int KeyReader::readByte(int timeoutMs) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - Clock::now());
       wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    // A job in the background that needs a key stops, as the terminal would stop it
+    // (SIGTTIN); continued in the foreground, its caller looks at the screen first, at once.
+    if (!inForeground(STDIN_FILENO)) {
+      ::kill(0, SIGTTIN);
+      if (inForeground(STDIN_FILENO)) return Console::kTimedOut;
     }
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     const int count = ::poll(&ready, 1, wait);

@@ -95,6 +95,15 @@ unsigned PosixConsole::windowChanges() const { return windowChangeCount(); }
 
 unsigned PosixConsole::resumptions() const { return resumptionCount(); }
 
+bool PosixConsole::inForeground() {
+  const unsigned resumptions = resumptionCount();
+  if (resumptions != foregroundSeenAt_) {
+    foregroundSeenAt_ = resumptions;
+    foreground_ = !outputToTerminal_ || ravlin::inForeground(STDOUT_FILENO);
+  }
+  return foreground_;
+}
+
 bool PosixConsole::cursorPosition(int& line, int& column) {
   if (!outputIsTerminal_) return false;
   return question_.ask(inputIsTerminal_, terminalHold().held(), line, column);

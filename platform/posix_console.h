@@ -37,6 +37,7 @@ class PosixConsole final : public Console {
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override;
   unsigned resumptions() const override;
+  bool inForeground() override;
   bool cursorPosition(int& line, int& column) override;
   int readByte(int timeoutMs) override;
   void discardTypeAhead() override;
@@ -55,6 +56,8 @@ class PosixConsole final : public Console {
   bool inputIsTerminal_;
   bool outputIsUtf8_;
   bool keysAreUtf8_;
+  bool foreground_ = true;
+  unsigned foregroundSeenAt_ = ~0u;  // the resumptions() when foreground_ was looked at
   TypeAhead typedAhead_;
   CursorQuestion question_{typedAhead_};
   KeyReader keys_{typedAhead_, question_};

@@ -84,6 +84,7 @@ class FakeConsole final : public Console {
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override { return windowChanges_; }
   unsigned resumptions() const override { return resumptions_; }
+  bool inForeground() override { return !background_; }
   bool cursorPosition(int& line, int& column) override;
   int readByte(int timeoutMs) override;
   void discardTypeAhead() override;

@@ -71,9 +71,11 @@ bool onScreen(const TerminalHarness& harness, std::string_view text) {
 // the background. When the job stops, the shell takes the terminal, shows "[stopped]",
 // waits for a line and lets the job go on in the foreground. Its own status is the job's.
 // With `continueAfterMs`, the shell reads nothing at a stop: it lets the job go on after
-// that many milliseconds, so that keys typed before the stop stay for the job.
+// that many milliseconds, so that keys typed before the stop stay for the job. With
+// `backgroundFirst` too, it first lets the job go on in the background (`bg`) and shows
+// "$ typing" as a user at the shell would, then brings it back (`fg`).
 int jobShell(const std::vector<std::string>& arguments, const std::string& directory,
-             bool foreground, int continueAfterMs = 0) {
+             bool foreground, int continueAfterMs = 0, bool backgroundFirst = false) {
   ::signal(SIGTTOU, SIG_IGN);  // the shell sets the terminal's foreground group
   const pid_t job = ::fork();
   if (job == 0) {
@@ -97,6 +99,11 @@ int jobShell(const std::vector<std::string>& arguments, const std::string& direc
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     static const char kStopped[] = "[stopped]\r\n";
     if (::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1) < 0) return 126;
+    if (backgroundFirst) {
+      ::kill(-job, SIGCONT);
+      static const char kTyping[] = "$ typing";
+      if (::write(STDOUT_FILENO, kTyping, sizeof kTyping - 1) < 0) return 126;
+    }
     if (continueAfterMs > 0) {
       ::usleep(static_cast<useconds_t>(continueAfterMs) * 1000);
     } else {
@@ -624,6 +631,51 @@ TEST_F(TerminalBehaviourTest, CtrlSAndCtrlQActAsTheTerminalWasSet) {
   pipe.close();
   EXPECT_EQ(0, harness.waitForExit());
   expectTerminalGivenBack(harness);
+}
+
+
+// A job in the background draws nothing over the shell: started with `&` it hides no
+// cursor and sets no scroll region; stopped with Ctrl-Z and put in the background (`bg`)
+// it clears and redraws nothing, its lines coming as a plain run's; brought back (`fg`)
+// it takes the terminal again and goes on.
+TEST_F(TerminalBehaviourTest, JobInTheBackgroundDrawsNothingOverTheShell) {
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), false); });
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+    EXPECT_TRUE(harness.terminal().cursorVisible());
+    expectTerminalGivenBack(harness);  // while it runs: no scroll region, modes as found
+    pipe.write(harness, crlf({"BBB.ZIP"}));
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "Adding BBB.ZIP")) << harness.screenText();
+    expectTerminalGivenBack(harness);
+  }
+  {
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), true, 800, true); });
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+    harness.type("\x1a");
+    ASSERT_TRUE(harness.waitForText("$ typing")) << harness.screenText();
+    pipe.write(harness, crlf({"BBB.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding BBB.ZIP")) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "Adding AAA.ZIP")) << "not cleared\n" << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "$ typing")) << "not drawn over\n" << harness.screenText();
+    EXPECT_TRUE(harness.terminal().cursorVisible());
+    ASSERT_TRUE(holdsTheTerminal(harness)) << "brought back to the foreground";
+    pipe.write(harness, crlf({"CCC.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding CCC.ZIP")) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "$ typing")) << harness.screenText();
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "AAA.ZIP", "BBB.ZIP", "CCC.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+    expectTerminalGivenBack(harness);
+  }
 }
 
 }  // namespace
