@@ -678,5 +678,23 @@ TEST_F(TerminalBehaviourTest, JobInTheBackgroundDrawsNothingOverTheShell) {
   }
 }
 
+// Started in the background, the update needs a key at its pause: it stops there
+// (SIGTTIN), and brought to the foreground it takes the terminal and shows its cursor for
+// the line at once, before any key.
+TEST_F(TerminalBehaviourTest, JobStoppedForAKeyTakesTheTerminalWhenBroughtBack) {
+  board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+  TerminalHarness harness(kColumns, kLines);
+  harness.startFunction([&] { return jobShell({"U"}, board_.root(), false, 300); });
+  ASSERT_TRUE(harness.waitForText("[stopped]")) << "stopped for the key\n" << harness.screenText();
+  ASSERT_TRUE(holdsTheTerminal(harness)) << harness.screenText();
+  EXPECT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return t.cursorVisible() && t.cursorShape() == VirtualTerminal::CursorShape::kUnderline;
+  })) << "the line's cursor, before any key\n" << harness.screenText();
+  harness.type("ok\r");
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
+}
+
 }  // namespace
 }  // namespace ravlin::testing_support
