@@ -8,7 +8,8 @@
 // mode to its end: keys come one at a time, are not echoed, and Enter is CR, so that keys
 // typed at any moment (before the start too) are kept for the next typed line. Ctrl-C,
 // Ctrl-Z and Ctrl-\ give their signals, but while a line is typed, when they are keys.
-// A run in the background touches no mode of the terminal and asks it nothing.
+// A run in the background touches no mode of the terminal and asks it nothing. Keys are
+// read only when the program needs one, so those it does not use stay for the shell.
 //
 // PosixConsole is the real one; FakeConsole (testing/fake_console.h) takes scripted input
 // bytes and captures the output.

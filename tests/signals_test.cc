@@ -1,6 +1,7 @@
-// Signals sent to the binary on a pseudo-terminal. SIGTERM and SIGHUP end every mode
-// promptly with status 128 plus the signal, the terminal given back, and a list mode ended
-// that way leaves the old list whole. SIGINT, which Ctrl-C gives while no line is typed,
+// Signals sent to the binary on a pseudo-terminal. SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ
+// end every mode promptly with status 128 plus the signal, the terminal given back and the
+// cursor on a fresh line, and a list mode ended that way leaves the old list whole; a
+// signal ignored at start stays ignored. SIGINT, which Ctrl-C gives while no line is typed,
 // ends a list mode at once as a break does: "*Break*", the key prompt, status 130, and the
 // old list whole; at the update's pause it is the break of the typed line.
 //
