@@ -387,6 +387,7 @@ TEST_F(DisplayTerminalTest, InTheBackgroundWritesPlainLines) {
   console_.setBackground(true);
   const std::unique_ptr<Display> display = makeDisplay(console_);
   display->printLine("Adding A.ZIP");
+  display->clearScreen();
   display->printText("Adding ");
   display->printLine("B.ZIP");
   display->showCursor(Display::CursorShape::kUnderline);
