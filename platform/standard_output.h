@@ -37,7 +37,9 @@ class StandardOutput {
   void setRestoreBytes(std::string_view bytes);
   /// Whether the terminal's cursor stands past column 1 once the bytes written so far are
   /// shown: an end then writes a line end behind the restore bytes.
-  void setCursorPastLineStart(bool past) { cursorPastLineStart_.store(past, std::memory_order_relaxed); }
+  void setCursorPastLineStart(bool past) {
+    cursorPastLineStart_.store(past, std::memory_order_relaxed);
+  }
 
   // For the signal handlers; async-signal-safe.
   /// Drains what was committed.
