@@ -381,6 +381,36 @@ TEST_F(DisplayTerminalTest, InTheBackgroundAsksNothingAndStartsAboveTheLastLine)
   EXPECT_EQ(display->screen()->line(), 24);
 }
 
+// In the background the display writes a plain run's lines: no control sequence, no
+// clear, no cursor shown or hidden, nothing to give back.
+TEST_F(DisplayTerminalTest, InTheBackgroundWritesPlainLines) {
+  console_.setBackground(true);
+  const std::unique_ptr<Display> display = makeDisplay(console_);
+  display->printLine("Adding A.ZIP");
+  display->clearScreen();
+  display->printText("Adding ");
+  display->printLine("B.ZIP");
+  display->showCursor(Display::CursorShape::kUnderline);
+  display->hideCursor();
+  display->printText("C");
+  display->restoreTerminal();
+  EXPECT_EQ("Adding A.ZIP\r\nAdding B.ZIP\r\nC", console_.output());
+  EXPECT_EQ("", console_.restoreSequence());
+}
+
+// The display tells the console whether the terminal's cursor stands past column 1, so
+// that an end by a signal puts the shell on a fresh line: behind text it does, after a
+// line end drawn as a scroll it does not.
+TEST_F(DisplayTerminalTest, TellsWhetherTheCursorStandsPastTheLineStart) {
+  start(80, 25, "\x1b[24;1H");
+  display_->printText("Adding ");
+  EXPECT_TRUE(console_.cursorPastLineStart());
+  display_->printLine("A.ZIP");  // the line end scrolls the window: drawn at once
+  EXPECT_FALSE(console_.cursorPastLineStart());
+  display_->printText("B");
+  EXPECT_TRUE(console_.cursorPastLineStart());
+}
+
 TEST_F(DisplayTerminalTest, LongRunsOfLinesStreamWithoutCursorMoves) {
   start(80, 25);
   const std::string line = "Adding the file FILE0001.ZIP To the RAVLIN.BBS file!";

@@ -117,6 +117,11 @@ void TerminalDisplay::start() {
   resumptionsSeen_ = console_.resumptions();
   int line = screen_.lines();
   int column = 1;
+  if (!console_.inForeground()) {
+    screen_.startAt(line, column);
+    enterBackground();
+    return;
+  }
   if (!console_.cursorPosition(line, column)) {
     line = screen_.lines();
     column = 1;
@@ -130,8 +135,18 @@ bool TerminalDisplay::catchUpWithTerminal(int& linesUp) {
   const unsigned windowChanges = console_.windowChanges();
   const unsigned resumptions = console_.resumptions();
   if (windowChanges == windowChangesSeen_ && resumptions == resumptionsSeen_) return false;
+  const bool resumed = resumptions != resumptionsSeen_;
+  if (background_ && !resumed) return false;  // the window is measured once back
   windowChangesSeen_ = windowChanges;
   resumptionsSeen_ = resumptions;
+  if (!console_.inForeground()) {
+    if (!background_) enterBackground();
+    return false;
+  }
+  if (background_) {
+    takeTerminalAgain();
+    return true;
+  }
   int columns = 0;
   int lines = 0;
   if (console_.windowSize(columns, lines) && columns > 0 && lines > 0 &&
@@ -176,7 +191,70 @@ void TerminalDisplay::endLine() {
   screen_.lineEnd();
 }
 
+void TerminalDisplay::enterBackground() {
+  background_ = true;
+  plainLine_ = screen_.line();
+  plainColumn_ = screen_.column();
+  // The stop gave the terminal back; nothing is to be given back until the job is back.
+  setUp_ = false;
+  cursorVisible_ = false;
+  cursorShapeSet_ = false;
+  cursorKnown_ = false;
+  console_.setRestoreSequence({});
+}
+
+// The terminal shows the shell's lines and the job's plain ones: the screen model begins
+// again where the cursor stands.
+void TerminalDisplay::takeTerminalAgain() {
+  background_ = false;
+  screen_ = measuredScreen(console_);
+  screen_.setRecording(true);
+  int line = screen_.lines();
+  int column = 1;
+  if (!console_.cursorPosition(line, column)) {
+    line = screen_.lines();
+    column = 1;
+  }
+  screen_.startAt(line, std::min(column, screen_.columns()));
+  setUp_ = false;
+  cursorKnown_ = false;
+}
+
+// A plain run's output: the text of each change, a line end where a change begins on
+// another line or further left, blanks where it begins further right.
+void TerminalDisplay::drawPlain(const ScreenChange& change) {
+  switch (change.kind) {
+    case ScreenChange::Kind::kText:
+      if (change.line != plainLine_ || change.column < plainColumn_) {
+        out_ += "\r\n";
+        plainLine_ = change.line;
+        plainColumn_ = 1;
+      }
+      if (change.column > plainColumn_) {
+        out_.append(static_cast<std::size_t>(change.column - plainColumn_), ' ');
+      }
+      for (char byte : change.text) appendGlyph(out_, static_cast<unsigned char>(byte), utf8_);
+      plainColumn_ = change.column + static_cast<int>(change.text.size());
+      return;
+    case ScreenChange::Kind::kBell:
+      out_.append(static_cast<std::size_t>(change.count), '\a');
+      return;
+    case ScreenChange::Kind::kScroll:
+    case ScreenChange::Kind::kClear:
+      return;  // nothing over the shell's lines
+  }
+}
+
 void TerminalDisplay::present() {
+  if (background_) {
+    for (const ScreenChange& change : screen_.changes()) drawPlain(change);
+    screen_.clearChanges();
+    if (!out_.empty()) {
+      console_.write(out_);
+      out_.clear();
+    }
+    return;
+  }
   if (!screen_.changes().empty()) {
     setUp();
     for (const ScreenChange& change : screen_.changes()) draw(change);
@@ -185,6 +263,7 @@ void TerminalDisplay::present() {
   if (!out_.empty()) {
     console_.write(out_);
     out_.clear();
+    console_.setCursorPastLineStart(!cursorKnown_ || terminalColumn_ != 1);
   }
 }
 
@@ -257,6 +336,7 @@ void TerminalDisplay::draw(const ScreenChange& change) {
 void TerminalDisplay::showCursor(CursorShape shape) {
   start();
   present();
+  if (background_) return;
   setUp();
   moveToCursor();
   out_ += shape == CursorShape::kUnderline ? kUnderlineCursor : kBlockCursor;

@@ -8,6 +8,10 @@
 // cursor stands, and output begins there. The cursor is hidden except while the line editor
 // waits for a key. A window of a new size is measured again, and the screen drawn anew
 // at that size; so is it when the program is continued after a stop.
+//
+// A job in the background draws nothing over the shell: no clear, no scroll region, no
+// cursor moves; its text goes out as a plain run's lines. Brought to the foreground, it
+// asks where the cursor stands and carries on from there.
 
 #include <string>
 #include <string_view>
@@ -48,6 +52,10 @@ class TerminalDisplay final : public Display {
   void moveToCursor();
   void draw(const ScreenChange& change);
   void updateRestoreSequence();
+  // The job was put in the background, or brought back to the foreground.
+  void enterBackground();
+  void takeTerminalAgain();
+  void drawPlain(const ScreenChange& change);
 
   Console& console_;
   Screen screen_;
@@ -65,6 +73,11 @@ class TerminalDisplay final : public Display {
   bool cursorKnown_ = false;  // false while the terminal's cursor may be in its own wrap
   int terminalLine_ = 1;
   int terminalColumn_ = 1;
+
+  // In the background: where the plain lines stand, in the screen model's lines.
+  bool background_ = false;
+  int plainLine_ = 1;
+  int plainColumn_ = 1;
 };
 
 }  // namespace ravlin

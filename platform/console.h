@@ -8,7 +8,8 @@
 // mode to its end: keys come one at a time, are not echoed, and Enter is CR, so that keys
 // typed at any moment (before the start too) are kept for the next typed line. Ctrl-C,
 // Ctrl-Z and Ctrl-\ give their signals, but while a line is typed, when they are keys.
-// A run in the background touches no mode of the terminal and asks it nothing.
+// A run in the background touches no mode of the terminal and asks it nothing. Keys are
+// read only when the program needs one, so those it does not use stay for the shell.
 //
 // PosixConsole is the real one; FakeConsole (testing/fake_console.h) takes scripted input
 // bytes and captures the output.
@@ -27,7 +28,11 @@ class Console {
 
   virtual ~Console() = default;
 
-  /// The console flags, fixed at start: is standard input / output a terminal.
+  /// The console flags, fixed at start. Standard output is a terminal that takes control
+  /// sequences (TERM set and not dumb); standard input is that same terminal, whose keys
+  /// the run takes as typed. A terminal that is standard input while standard output is
+  /// elsewhere counts as redirected: its modes are left alone and its lines read as an
+  /// answer file's are. A dumb terminal as standard output is written as a file is.
   virtual bool inputIsTerminal() const = 0;
   virtual bool outputIsTerminal() const = 0;
 
@@ -49,6 +54,11 @@ class Console {
   /// How often the program was stopped (Ctrl-Z) and continued since the start: the screen
   /// may show anything then, so a display that saw another count draws itself anew.
   virtual unsigned resumptions() const = 0;
+
+  /// True while the run is in the foreground of the output terminal (or that terminal is
+  /// not its controlling one). It changes only when the program is continued
+  /// (resumptions()): a job put in the background, or brought to the foreground.
+  virtual bool inForeground() = 0;
 
   /// Asks the output terminal where its cursor stands (through the input terminal, or the
   /// controlling terminal when standard input is not one) and waits a moment for the
@@ -82,6 +92,10 @@ class Console {
   /// The bytes that give the output terminal back (scroll region, cursor); they are
   /// written when a signal ends or stops the program. Empty when nothing needs giving back.
   virtual void setRestoreSequence(std::string_view bytes) = 0;
+  /// Whether the output terminal's cursor stands past column 1 once the bytes written so
+  /// far are shown: a signal that ends the program then ends the line behind the restore
+  /// bytes, so that the shell goes on on a fresh line.
+  virtual void setCursorPastLineStart(bool past) = 0;
 };
 
 }  // namespace ravlin

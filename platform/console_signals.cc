@@ -14,19 +14,23 @@ namespace {
 
 std::atomic<unsigned> windowChanges{0};
 std::atomic<unsigned> resumptions{0};
+// Set once the program has begun to end by a signal: what it writes then may fail.
+volatile std::sig_atomic_t programEnding = 0;
 
 // The signals whose handlers write output or give the terminal back.
 sigset_t outputSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int number : {SIGALRM, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&set, number);
+  for (int number : {SIGALRM, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGQUIT, SIGTSTP, SIGCONT}) {
+    sigaddset(&set, number);
+  }
   return set;
 }
 
 // Gives the terminal back as it was found: what output is left, the restore bytes, the
-// modes.
-void giveTerminalBack() {
-  StandardOutput::process().giveBack();
+// modes; `ending`: the shell follows, on a fresh line.
+void giveTerminalBack(bool ending) {
+  StandardOutput::process().giveBack(ending);
   TerminalHold::process().giveBack();
 }
 
@@ -51,12 +55,14 @@ void onTimer(int) {
 }
 
 void onTermination(int number) {
-  giveTerminalBack();
+  programEnding = 1;
+  giveTerminalBack(true);
   ::_exit(128 + number);
 }
 
 void onQuit(int number) {
-  giveTerminalBack();
+  programEnding = 1;
+  giveTerminalBack(true);
   actAsByDefault(number);
 }
 
@@ -64,7 +70,7 @@ void handle(int number, void (*handler)(int), int flags);
 
 void onStop(int number) {
   const int saved = errno;
-  giveTerminalBack();
+  giveTerminalBack(false);
   actAsByDefault(number);
   // Continued: the terminal is the program's again, and the screen is to be drawn anew.
   handle(number, &onStop, 0);
@@ -101,11 +107,18 @@ void installConsoleSignalHandlers() {
   handle(SIGINT, &onInterrupt, 0);
   handle(SIGTERM, &onTermination, 0);
   handle(SIGHUP, &onTermination, 0);
+  handle(SIGPIPE, &onTermination, 0);
+  handle(SIGXFSZ, &onTermination, 0);
   handle(SIGQUIT, &onQuit, 0);
   handle(SIGTSTP, &onStop, 0);
   handle(SIGCONT, &onContinue, SA_RESTART);
   handle(SIGWINCH, &onWindowChange, SA_RESTART);
   handle(SIGALRM, &onTimer, SA_RESTART);
+}
+
+void endOnBrokenPipe() {
+  if (programEnding) return;
+  onTermination(SIGPIPE);
 }
 
 unsigned windowChangeCount() { return windowChanges.load(); }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +17,9 @@
 namespace ravlin {
 namespace {
 
-// How long the terminal may take to answer, and, at the end, to answer a question it left
-// unanswered; how long the rest of a sequence may take behind its Esc.
+// How long the terminal may take to answer: a terminal that never answers costs that, once;
+// how long the rest of a sequence may take behind its Esc.
 constexpr int kAnswerWaitMs = 200;
-constexpr int kLateAnswerWaitMs = 1000;
 constexpr int kEscapeSequenceWaitMs = 50;
 
 int msLeft(std::chrono::steady_clock::time_point deadline) {
@@ -73,6 +73,15 @@ bool CursorQuestion::ask(bool inputIsTerminal, bool inputHeld, int& line, int& c
     const termios raw = rawModes(ttyModes, false);
     ::tcsetattr(fd, TCSANOW, &raw);
   }
+  // Keys are waiting: reading up to the answer would take them, so nothing is asked.
+  int waiting = 0;
+  if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+    if (fd != STDIN_FILENO) {
+      ::tcsetattr(fd, TCSANOW, &ttyModes);
+      ::close(fd);
+    }
+    return false;
+  }
   StandardOutput::process().flush();
   writeAll(STDOUT_FILENO, "\x1b[6n", 4);
   const bool answered =
@@ -105,7 +114,12 @@ void CursorQuestion::swallowLateAnswer() {
   if (lateAnswerFrom_ < 0) return;
   int line = 0;
   int column = 0;
-  readAnswer(lateAnswerFrom_, kLateAnswerWaitMs, false, false, line, column);
+  // Only what came already: no wait, so a terminal that never answers costs nothing here.
+  // The keys among it are kept as typed ahead, on standard input.
+  int waiting = 0;
+  if (::ioctl(lateAnswerFrom_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    readAnswer(lateAnswerFrom_, 0, lateAnswerFrom_ == STDIN_FILENO, false, line, column);
+  }
   if (lateAnswerFrom_ != STDIN_FILENO) {
     ::tcsetattr(lateAnswerFrom_, TCSANOW, &lateAnswerModes_);
     ::close(lateAnswerFrom_);

@@ -22,15 +22,17 @@ class CursorQuestion {
   /// Asks, the output drained first, and waits up to 0.2 s for the answer. False when it
   /// did not come in time, when the run does not hold the input terminal (in the
   /// background), when the controlling terminal cannot be opened or is not in the
-  /// foreground, and when an earlier question is still unanswered.
+  /// foreground, when keys are waiting on the terminal (they stay unread), and when an
+  /// earlier question is still unanswered.
   bool ask(bool inputIsTerminal, bool inputHeld, int& line, int& column);
   /// True while an unanswered question's answer may still come on standard input.
   bool lateAnswerOnInput() const;
   /// Behind an Esc read from standard input: true when what follows is the late answer,
   /// taken in; else the Esc and what followed it are kept as typed ahead.
   bool takeLateAnswerBehindEscape();
-  /// Waits up to a second for a late answer and takes it in, so that it never reaches the
-  /// shell as keys; the controlling terminal's modes are given back.
+  /// Takes in a late answer that has come by now (without waiting for one), so that it
+  /// does not reach the shell as keys, the keys read with it kept as typed ahead; the
+  /// controlling terminal's modes are given back.
   void swallowLateAnswer();
 
  private:

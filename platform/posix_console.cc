@@ -3,10 +3,13 @@
 #include <langinfo.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console_signals.h"
@@ -32,15 +35,34 @@ bool localeIsUtf8() {
   return utf8;
 }
 
+// TERM unset or dumb (an editor's shell buffer, say): the terminal takes no control
+// sequences, and is written as a file is.
+bool terminalTakesControls() {
+  const char* name = std::getenv("TERM");
+  return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
+}
+
+// Standard input and output are the same terminal.
+bool sameTerminal() {
+  struct stat input {};
+  struct stat output {};
+  return ::fstat(STDIN_FILENO, &input) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         input.st_rdev == output.st_rdev;
+}
+
 StandardOutput& output() { return StandardOutput::process(); }
 
 TerminalHold& terminalHold() { return TerminalHold::process(); }
 
 }  // namespace
 
+// The screen and the keys as typed belong together: a terminal that is standard input
+// while standard output is elsewhere (a pipe, a file, a dumb terminal) keeps its own modes
+// and gives its lines as an answer file does.
 PosixConsole::PosixConsole()
-    : inputIsTerminal_(::isatty(STDIN_FILENO) == 1),
-      outputIsTerminal_(::isatty(STDOUT_FILENO) == 1),
+    : outputToTerminal_(::isatty(STDOUT_FILENO) == 1),
+      outputIsTerminal_(outputToTerminal_ && terminalTakesControls()),
+      inputIsTerminal_(::isatty(STDIN_FILENO) == 1 && outputIsTerminal_ && sameTerminal()),
       outputIsUtf8_(outputIsTerminal_ && localeIsUtf8()),
       keysAreUtf8_(inputIsTerminal_ && localeIsUtf8()) {
   if (inputIsTerminal_) terminalHold().saveModes();
@@ -48,13 +70,13 @@ PosixConsole::PosixConsole()
 
 PosixConsole::~PosixConsole() { releaseTerminal(); }
 
-void PosixConsole::write(std::string_view bytes) { output().write(bytes, outputIsTerminal_); }
+void PosixConsole::write(std::string_view bytes) { output().write(bytes, outputToTerminal_); }
 
 void PosixConsole::flush() { output().flush(); }
 
 // Output to a terminal needs the timer that write() arms; any other may fill the buffer.
 OutputBuffer* PosixConsole::outputBuffer() {
-  return outputIsTerminal_ ? nullptr : &output().buffer();
+  return outputToTerminal_ ? nullptr : &output().buffer();
 }
 
 bool PosixConsole::windowSize(int& columns, int& lines) {
@@ -73,6 +95,15 @@ unsigned PosixConsole::windowChanges() const { return windowChangeCount(); }
 
 unsigned PosixConsole::resumptions() const { return resumptionCount(); }
 
+bool PosixConsole::inForeground() {
+  const unsigned resumptions = resumptionCount();
+  if (resumptions != foregroundSeenAt_) {
+    foregroundSeenAt_ = resumptions;
+    foreground_ = !outputToTerminal_ || ravlin::inForeground(STDOUT_FILENO);
+  }
+  return foreground_;
+}
+
 bool PosixConsole::cursorPosition(int& line, int& column) {
   if (!outputIsTerminal_) return false;
   return question_.ask(inputIsTerminal_, terminalHold().held(), line, column);
@@ -88,35 +119,40 @@ int PosixConsole::readByte(int timeoutMs) {
 void PosixConsole::discardTypeAhead() {
   clearPendingInterrupt();
   typedAhead_.clear();
-  if (inputIsTerminal_ && terminalHold().held()) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  if (inputIsTerminal_ && terminalHold().held()) {
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    keys_.waitingKeysDiscarded();
+  }
 }
 
 void PosixConsole::holdTerminal() {
   if (!inputIsTerminal_) return;
   terminalHold().hold();
-  // Keys typed before the run began were made into lines by the terminal, an Enter into
-  // LF; now that they can be read, they are kept as the keys they were.
-  if (terminalHold().held()) keys_.keepWaitingKeys(true);
+  if (terminalHold().held()) keys_.holdBegins();
 }
 
 void PosixConsole::releaseTerminal() {
   output().flush();
   question_.swallowLateAnswer();
+  if (!terminalHold().held()) {
+    terminalHold().release();
+    return;
+  }
   terminalHold().release();
+  keys_.giveBackUnusedKeys();
 }
 
 void PosixConsole::setSignalKeysAreKeys(bool keys) {
   terminalHold().setSignalKeysAreKeys(keys);
-  if (terminalHold().held()) {
-    // The keys typed under the modes of before are read under them.
-    keys_.keepWaitingKeys(false);
-    terminalHold().reapply();
-  }
+  // Both modes take bytes as they come, so the keys waiting are the same under either.
+  if (terminalHold().held()) terminalHold().reapply();
 }
 
 bool PosixConsole::takeInterrupt() { return takePendingInterrupt(); }
 
 void PosixConsole::setRestoreSequence(std::string_view bytes) { output().setRestoreBytes(bytes); }
+
+void PosixConsole::setCursorPastLineStart(bool past) { output().setCursorPastLineStart(past); }
 
 std::unique_ptr<Console> makePosixConsole() {
   auto console = std::make_unique<PosixConsole>();

@@ -19,8 +19,9 @@ namespace ravlin {
 
 class PosixConsole final : public Console {
  public:
-  /// Looks at fds 0 and 1 (isatty), saves the input terminal's modes, and reads the
-  /// locale's character set. There is one console per process.
+  /// Looks at fds 0 and 1 (isatty, the same terminal) and TERM, saves the input
+  /// terminal's modes, and reads the locale's character set. There is one console per
+  /// process.
   PosixConsole();
   /// Flushes and releases the terminal.
   ~PosixConsole() override;
@@ -36,6 +37,7 @@ class PosixConsole final : public Console {
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override;
   unsigned resumptions() const override;
+  bool inForeground() override;
   bool cursorPosition(int& line, int& column) override;
   int readByte(int timeoutMs) override;
   void discardTypeAhead() override;
@@ -46,12 +48,16 @@ class PosixConsole final : public Console {
   bool outputIsUtf8() const override { return outputIsUtf8_; }
   bool keysAreUtf8() const override { return keysAreUtf8_; }
   void setRestoreSequence(std::string_view bytes) override;
+  void setCursorPastLineStart(bool past) override;
 
  private:
-  bool inputIsTerminal_;
+  bool outputToTerminal_;  // fd 1 is a terminal, of any kind
   bool outputIsTerminal_;
+  bool inputIsTerminal_;
   bool outputIsUtf8_;
   bool keysAreUtf8_;
+  bool foreground_ = true;
+  unsigned foregroundSeenAt_ = ~0u;  // the resumptions() when foreground_ was looked at
   TypeAhead typedAhead_;
   CursorQuestion question_{typedAhead_};
   KeyReader keys_{typedAhead_, question_};

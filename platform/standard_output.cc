@@ -22,7 +22,7 @@ StandardOutput& StandardOutput::process() {
   return output;
 }
 
-void writeAll(int fd, const char* bytes, std::size_t length) {
+int writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
     if (written > 0) {
@@ -34,9 +34,10 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
       pollfd ready{fd, POLLOUT, 0};
       ::poll(&ready, 1, -1);
     } else {
-      return;
+      return written < 0 ? errno : EIO;
     }
   }
+  return 0;
 }
 
 void StandardOutput::write(std::string_view bytes, bool armTimer) {
@@ -46,7 +47,7 @@ void StandardOutput::write(std::string_view bytes, bool armTimer) {
     if (bytes.size() >= kCapacity) {
       // Write-through: the handlers wait, so that no drain comes between.
       const OutputHandlersBlocked blocked;
-      writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) == EPIPE) endOnBrokenPipe();
       return;
     }
     buffer_.append(bytes);
@@ -75,8 +76,9 @@ void StandardOutput::setRestoreBytes(std::string_view bytes) {
 }
 
 void StandardOutput::drain() {
-  buffer_.drain(
-      [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes.data(), bytes.size()); });
+  buffer_.drain([](std::string_view bytes) {
+    if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) == EPIPE) endOnBrokenPipe();
+  });
 }
 
 void StandardOutput::timerFired() {
@@ -84,9 +86,13 @@ void StandardOutput::timerFired() {
   drain();
 }
 
-void StandardOutput::giveBack() {
+void StandardOutput::giveBack(bool ending) {
   drain();
-  writeAll(STDOUT_FILENO, restoreBytes_, restoreLength_.load());
+  const std::size_t length = restoreLength_.load();
+  writeAll(STDOUT_FILENO, restoreBytes_, length);
+  if (ending && length > 0 && cursorPastLineStart_.load(std::memory_order_relaxed)) {
+    writeAll(STDOUT_FILENO, "\r\n", 2);
+  }
 }
 
 }  // namespace ravlin

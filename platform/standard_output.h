@@ -6,7 +6,8 @@
 // 50 ms after the first write that found it unarmed, so output waits at most that long
 // (also while the program waits in a call of the host). Bytes that do not fit an empty
 // buffer are written through. The signal handlers drain it and write the terminal's
-// restore bytes, so there is one, at namespace scope.
+// restore bytes, so there is one, at namespace scope. A reader of the output pipe that has
+// gone (EPIPE) ends the program as SIGPIPE would.
 
 #include <atomic>
 #include <cstddef>
@@ -34,14 +35,20 @@ class StandardOutput {
 
   /// The bytes that give the output terminal back (at most 256 are kept).
   void setRestoreBytes(std::string_view bytes);
+  /// Whether the terminal's cursor stands past column 1 once the bytes written so far are
+  /// shown: an end then writes a line end behind the restore bytes.
+  void setCursorPastLineStart(bool past) {
+    cursorPastLineStart_.store(past, std::memory_order_relaxed);
+  }
 
   // For the signal handlers; async-signal-safe.
   /// Drains what was committed.
   void drain();
   /// The output timer fired: drains, and the next write arms it again.
   void timerFired();
-  /// Drains, then writes the restore bytes.
-  void giveBack();
+  /// Drains, then writes the restore bytes; `ending`: then a line end when the cursor
+  /// stands past column 1 and there are restore bytes.
+  void giveBack(bool ending);
 
  private:
   static constexpr std::size_t kCapacity = 64 * 1024;
@@ -54,11 +61,13 @@ class StandardOutput {
   std::atomic<bool> timerArmed_{false};
   char restoreBytes_[256] = {};
   std::atomic<std::size_t> restoreLength_{0};
+  std::atomic<bool> cursorPastLineStart_{false};
 };
 
 /// write(2) until every byte is out, waiting while the descriptor would block; a failure
-/// drops the rest (a handler has no one to tell). Async-signal-safe.
-void writeAll(int fd, const char* bytes, std::size_t length);
+/// drops the rest and gives its errno (a handler has no one to tell), else 0.
+/// Async-signal-safe.
+int writeAll(int fd, const char* bytes, std::size_t length);
 
 }  // namespace ravlin
 

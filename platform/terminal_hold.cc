@@ -11,12 +11,14 @@ TerminalHold& TerminalHold::process() {
 
 termios rawModes(const termios& found, bool signalKeysAreKeys) {
   termios raw = found;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP);
   raw.c_cflag |= CS8;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   raw.c_lflag |= NOFLSH;
   if (signalKeysAreKeys) {
+    // Line entry: Ctrl-S and Ctrl-Q are keys too.
     raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
   } else {
     raw.c_lflag |= ISIG;
   }
@@ -25,7 +27,12 @@ termios rawModes(const termios& found, bool signalKeysAreKeys) {
   return raw;
 }
 
-bool inForeground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+// A terminal that is not the controlling one has no foreground group for this process
+// (tcgetpgrp fails): no job control can stop the run there, so it counts as foreground.
+bool inForeground(int fd) {
+  const pid_t group = ::tcgetpgrp(fd);
+  return group < 0 || group == ::getpgrp();
+}
 
 bool TerminalHold::saveModes() {
   if (haveSavedModes_) return true;

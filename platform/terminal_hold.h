@@ -53,11 +53,13 @@ class TerminalHold {
   volatile std::sig_atomic_t signalKeysAreKeys_ = 0;
 };
 
-/// Bytes as typed: no CR to LF, no flow control keys, no parity stripping, no break
-/// signal; one byte at a time, no echo; the queues kept when a key gives a signal.
+/// Bytes as typed: no CR to LF, no parity stripping, no break signal; one byte at a time,
+/// no echo; the queues kept when a key gives a signal. Ctrl-S and Ctrl-Q act as they did
+/// (IXON as found), but are keys while the signal keys are.
 termios rawModes(const termios& found, bool signalKeysAreKeys);
 
-/// True when the process is in the foreground process group of the terminal `fd`.
+/// True when the process is in the foreground process group of the terminal `fd`, or
+/// when `fd` is not its controlling terminal.
 bool inForeground(int fd);
 
 }  // namespace ravlin

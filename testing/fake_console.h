@@ -84,6 +84,7 @@ class FakeConsole final : public Console {
   bool windowSize(int& columns, int& lines) override;
   unsigned windowChanges() const override { return windowChanges_; }
   unsigned resumptions() const override { return resumptions_; }
+  bool inForeground() override { return !background_; }
   bool cursorPosition(int& line, int& column) override;
   int readByte(int timeoutMs) override;
   void discardTypeAhead() override;
@@ -94,6 +95,9 @@ class FakeConsole final : public Console {
   bool outputIsUtf8() const override { return utf8_ && outputIsTerminal_; }
   bool keysAreUtf8() const override { return utf8_ && inputIsTerminal_; }
   void setRestoreSequence(std::string_view bytes) override;
+  void setCursorPastLineStart(bool past) override { cursorPastLineStart_ = past; }
+  /// What the display last told of the cursor: past column 1.
+  bool cursorPastLineStart() const { return cursorPastLineStart_; }
 
  private:
   // Moves what the output buffer holds to output_, in order before what comes next.
@@ -128,6 +132,7 @@ class FakeConsole final : public Console {
   int discards_ = 0;
   int positionQuestions_ = 0;
   std::string restoreSequence_;
+  bool cursorPastLineStart_ = false;
 };
 
 }  // namespace ravlin

@@ -1,6 +1,7 @@
-// Signals sent to the binary on a pseudo-terminal. SIGTERM and SIGHUP end every mode
-// promptly with status 128 plus the signal, the terminal given back, and a list mode ended
-// that way leaves the old list whole. SIGINT, which Ctrl-C gives while no line is typed,
+// Signals sent to the binary on a pseudo-terminal. SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ
+// end every mode promptly with status 128 plus the signal, the terminal given back and the
+// cursor on a fresh line, and a list mode ended that way leaves the old list whole; a
+// signal ignored at start stays ignored. SIGINT, which Ctrl-C gives while no line is typed,
 // ends a list mode at once as a break does: "*Break*", the key prompt, status 130, and the
 // old list whole; at the update's pause it is the break of the typed line.
 //
@@ -37,6 +38,13 @@ const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
 // The allfiles list: the header line and `count` entries F00000.ZIP, F00001.ZIP, ... alone
 // on their lines.
 std::string allfilesOf(int count) { return ravlin::allfilesOf(0, count, ""); }
+
+bool onScreenText(const TerminalHarness& harness, std::string_view text) {
+  for (const std::string& row : harness.rows()) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // While a line is typed the signal keys are keys: the terminal gives no signal for them.
 bool typingALine(TerminalHarness& harness) {
@@ -169,6 +177,124 @@ TEST_F(SignalsTest, InterruptAtTheUpdatesPauseIsTheBreakOfTheTypedLine) {
     EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
     EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
   }
+}
+
+
+// A signal that ends a full build in its middle leaves the shell a fresh line: the last
+// "Adding" line ended, the cursor at the start of the line below it. The build has its
+// cursor past column 1 between "Adding " and the name, so the signal is sent there: the
+// entry's name is held back until the signal has come.
+struct EndingSignal {
+  int number;
+  const char* name;
+};
+
+const EndingSignal kEndingSignals[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGPIPE, "SIGPIPE"},
+    {SIGXFSZ, "SIGXFSZ"}, {SIGQUIT, "SIGQUIT"},
+};
+
+TEST_F(SignalsTest, SignalsThatEndAFullBuildLeaveTheCursorOnAFreshLine) {
+  for (const EndingSignal& ending : kEndingSignals) {
+    SCOPED_TRACE(ending.name);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.show("$ ravlin W\r\n");
+    harness.start({"W"}, board_.root());
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    // An entry whose name comes later: the program shows "Adding " and waits for the rest.
+    pipe.write(harness, allfilesOf(0) + "AAA.ZIP\r\nBBB");
+    ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    harness.sendSignal(ending.number);
+    EXPECT_EQ(128 + ending.number, harness.waitForExit());
+    const int line = harness.terminal().cursorLine();
+    EXPECT_EQ(1, harness.terminal().cursorColumn()) << harness.screenText();
+    EXPECT_EQ("", harness.row(line)) << harness.screenText();
+    EXPECT_EQ("Adding AAA.ZIP", harness.row(line - 1)) << harness.screenText();
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// A run whose standard output is a pipe that its reader closes: SIGPIPE ends it (status
+// 141) or, with SIGPIPE ignored as the shell started it, the write's EPIPE ends it the
+// same way; either way the terminal is as found and the old list whole.
+TEST_F(SignalsTest, ClosedOutputPipeEndsTheRunAsSigpipeDoes) {
+  struct Case {
+    const char* title;
+    const char* trap;
+  };
+  for (const Case& row : {Case{"SIGPIPE", ""}, Case{"SIGPIPE ignored: EPIPE", "trap '' PIPE; "}}) {
+    SCOPED_TRACE(row.title);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("FILES/ALL.TXT", allfilesOf(100000));
+    TerminalHarness harness(kColumns, kLines);
+    harness.startProgram(
+        "/usr/bin/dash",
+        {"-c", std::string(row.trap) + "{ " RAVLIN_BINARY " W; echo status:$? >&2; } | head -3"},
+        board_.root());
+    EXPECT_EQ(0, harness.waitForExit(20000)) << harness.screenText();
+    EXPECT_TRUE(harness.waitForText("status:141")) << harness.screenText();
+    EXPECT_TRUE(harness.waitForText("Adding F00002.ZIP")) << harness.screenText();
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// A list larger than the file size limit: SIGXFSZ ends the run promptly (153) with the
+// terminal given back and the old list whole, and the next run removes the TEMP.BBS it
+// left; with SIGXFSZ ignored the write fails with EFBIG, error 61 "Disk full".
+TEST_F(SignalsTest, FileSizeLimitEndsTheRunAndLeavesTheOldList) {
+  board_.put("FILES/ALL.TXT", allfilesOf(5000));
+  {
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    TerminalHarness harness(kColumns, kLines);
+    harness.startProgram("/usr/bin/dash", {"-c", "ulimit -f 8; exec " RAVLIN_BINARY " W"},
+                         board_.root());
+    EXPECT_EQ(128 + SIGXFSZ, harness.waitForExit(20000)) << harness.screenText();
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
+    expectTerminalGivenBack(harness);
+  }
+  {
+    TerminalHarness harness(kColumns, kLines);
+    harness.startProgram("/usr/bin/dash",
+                         {"-c", "trap '' XFSZ; ulimit -f 8; exec " RAVLIN_BINARY " W"},
+                         board_.root());
+    ASSERT_TRUE(harness.waitForText("Hit any key to return to system", 20000))
+        << harness.screenText();
+    EXPECT_TRUE(harness.waitForText("Disk full in module")) << harness.screenText();
+    EXPECT_EQ(61, harness.typeUntilExit("x"));
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
+    EXPECT_FALSE(board_.exists("WORK/TEMP.BBS")) << "a run that fails removes its own";
+    expectTerminalGivenBack(harness);
+  }
+  const RunResult next = board_.run({"W"});
+  EXPECT_EQ(0, next.status) << tail(next.output);
+  EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+  EXPECT_TRUE(board_.text("WORK/RAVLIN.BBS").ends_with("F04999.ZIP\r\n"));
+}
+
+// Started with SIGHUP ignored, as nohup starts it: the hangup changes nothing, and the run
+// ends by itself with its new list.
+TEST_F(SignalsTest, RunStartedWithHangupIgnoredSurvivesIt) {
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.startProgram("/usr/bin/dash", {"-c", "trap '' HUP; exec " RAVLIN_BINARY " W"},
+                       board_.root());
+  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+  pipe.write(harness, allfilesOf(3));
+  ASSERT_TRUE(harness.waitForText("Adding F00002.ZIP")) << harness.screenText();
+  harness.sendSignal(SIGHUP);
+  pipe.write(harness, crlf({"LAST.ZIP"}));
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_TRUE(onScreenText(harness, "Adding LAST.ZIP")) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "F00000.ZIP", "F00001.ZIP", "F00002.ZIP", "LAST.ZIP"}),
+            board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -34,6 +37,13 @@ constexpr int kLines = 25;
 
 const std::string kOldList = crlf({"*.EXE", "OLD.ZIP"});
 const std::string kFirstQuestion = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
+
+// The terminal's modes are the ones it had before the run, now.
+void expectModesAsFound(TerminalHarness& harness) {
+  const termios now = harness.modes();
+  EXPECT_EQ(harness.modesBeforeRun().c_lflag, now.c_lflag);
+  EXPECT_EQ(harness.modesBeforeRun().c_iflag, now.c_iflag);
+}
 
 // The run has taken the terminal: raw, without echo.
 bool holdsTheTerminal(TerminalHarness& harness) {
@@ -60,8 +70,12 @@ bool onScreen(const TerminalHarness& harness, std::string_view text) {
 // with `arguments` in `directory`, in a process group of its own, in the foreground or in
 // the background. When the job stops, the shell takes the terminal, shows "[stopped]",
 // waits for a line and lets the job go on in the foreground. Its own status is the job's.
+// With `continueAfterMs`, the shell reads nothing at a stop: it lets the job go on after
+// that many milliseconds, so that keys typed before the stop stay for the job. With
+// `backgroundFirst` too, it first lets the job go on in the background (`bg`) and shows
+// "$ typing" as a user at the shell would, then brings it back (`fg`).
 int jobShell(const std::vector<std::string>& arguments, const std::string& directory,
-             bool foreground) {
+             bool foreground, int continueAfterMs = 0, bool backgroundFirst = false) {
   ::signal(SIGTTOU, SIG_IGN);  // the shell sets the terminal's foreground group
   const pid_t job = ::fork();
   if (job == 0) {
@@ -85,8 +99,17 @@ int jobShell(const std::vector<std::string>& arguments, const std::string& direc
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     static const char kStopped[] = "[stopped]\r\n";
     if (::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1) < 0) return 126;
-    char line[64];
-    if (::read(STDIN_FILENO, line, sizeof line) <= 0) return 126;
+    if (backgroundFirst) {
+      ::kill(-job, SIGCONT);
+      static const char kTyping[] = "$ typing";
+      if (::write(STDOUT_FILENO, kTyping, sizeof kTyping - 1) < 0) return 126;
+    }
+    if (continueAfterMs > 0) {
+      ::usleep(static_cast<useconds_t>(continueAfterMs) * 1000);
+    } else {
+      char line[64];
+      if (::read(STDIN_FILENO, line, sizeof line) <= 0) return 126;
+    }
     ::tcsetpgrp(STDIN_FILENO, job);
     ::kill(-job, SIGCONT);
   }
@@ -229,10 +252,17 @@ TEST_F(TerminalBehaviourTest, CtrlZGivesTheTerminalBackAndTheRunGoesOn) {
     TerminalHarness harness(kColumns, kLines);
     harness.startFunction([&] { return jobShell({"W"}, board_.root(), true); });
     ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
-    harness.type("\x1a");
-    ASSERT_TRUE(harness.waitForText("[stopped]")) << harness.screenText();
-    expectTerminalGivenBack(harness);
-    harness.type("\r");
+    // Stopped twice: the handler of the stop is there again after the first.
+    for (int stop = 1; stop <= 2; ++stop) {
+      SCOPED_TRACE("stop " + std::to_string(stop));
+      harness.type("\x1a");
+      ASSERT_TRUE(harness.waitUntil([&harness](const VirtualTerminal&) {
+        return (harness.modes().c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
+      })) << "given back at the stop\n" << harness.screenText();
+      expectTerminalGivenBack(harness);
+      harness.type("\r");
+      ASSERT_TRUE(holdsTheTerminal(harness)) << "the run takes the terminal again";
+    }
     pipe.write(harness, crlf({"BBB.ZIP"}));
     pipe.close();
     EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
@@ -308,18 +338,28 @@ TEST_F(TerminalBehaviourTest, BackgroundRunEndsByItselfAndOnTerm) {
 }
 
 // A slow allfiles list: each line processed is on the screen while the run still waits
-// for the next, not held back until the end.
+// for the next, not held back until the end, and promptly: the output timer lets output
+// wait a twentieth of a second; the bound leaves room for a busy machine.
 TEST_F(TerminalBehaviourTest, OutputShowsWhileTheRunGoesOn) {
   AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
   ASSERT_TRUE(pipe.made());
   TerminalHarness harness(kColumns, kLines);
   harness.start({"W"}, board_.root());
   ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
-  for (const char* name : {"SLOW1.ZIP", "SLOW2.ZIP", "SLOW3.ZIP"}) {
-    pipe.write(harness, std::string(name) == "SLOW1.ZIP" ? allfilesOf({name}) : crlf({name}));
-    EXPECT_TRUE(harness.waitForText(std::string("Adding ") + name, 1000)) << harness.screenText();
+  long long worstMs = 0;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "SLOW" + std::to_string(i) + ".ZIP";
+    const auto written = std::chrono::steady_clock::now();
+    pipe.write(harness, i == 1 ? allfilesOf({name}) : crlf({name}));
+    EXPECT_TRUE(harness.waitForText("Adding " + name, 1000)) << harness.screenText();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - written)
+                             .count();
+    worstMs = std::max(worstMs, ms);
     EXPECT_TRUE(harness.running());
   }
+  std::printf("worst delay of a line on the screen: %lld ms\n", worstMs);
+  EXPECT_LE(worstMs, 250) << "output at most about a twentieth of a second behind";
   pipe.close();
   EXPECT_EQ(0, harness.waitForExit());
 }
@@ -390,6 +430,270 @@ TEST_F(TerminalBehaviourTest, Utf8KeysEnterAsCodePageBytes) {
   harness.type("\rFILES\rALL.TXT\rno\r");
   EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
   EXPECT_EQ(crlf({"C:\\CAF\x82", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
+}
+
+
+// An Enter typed while the update reads its allfiles list, then Ctrl-Z and the job
+// continued: the stop keeps the keys typed (NOFLSH), and the Enter ends the pause.
+TEST_F(TerminalBehaviourTest, EnterTypedBeforeAStopStillEndsThePause) {
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.startFunction([&] { return jobShell({"U"}, board_.root(), true, 300); });
+  ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+  pipe.write(harness, allfilesOf({"NEW1.ZIP"}));
+  ASSERT_TRUE(holdsTheTerminal(harness));
+  harness.type("\r\x1a");
+  ASSERT_TRUE(harness.waitForText("[stopped]")) << harness.screenText();
+  ASSERT_TRUE(holdsTheTerminal(harness)) << "continued";
+  pipe.write(harness, crlf({"NEW2.ZIP"}));
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW1.ZIP", "NEW2.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
+}
+
+// Keys typed for the shell while it runs `sleep` before ravlin: a run that needs no key
+// leaves them all, the update's pause takes its line and leaves what follows it. Keys
+// are waiting at the first drawing, so nothing is asked: the output begins on a fresh
+// line at the window's bottom (line 24), not where the cursor stood (line 3).
+TEST_F(TerminalBehaviourTest, KeysTheRunDoesNotUseReachTheShell) {
+  struct Case {
+    const char* mode;
+    const char* typed;  // during the sleep
+    const char* shown;  // the run's first line
+    int line;           // where it stands at the end
+  };
+  const Case cases[] = {
+      {"W", "echo X\r", "Adding NEW.ZIP", kLines - 2},  // one line end scrolled it up
+      {"U", "go\recho X\r", "Adding the file NEW.ZIP To the RAVLIN.BBS file!", 1},  // cleared
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.mode);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+    TerminalHarness harness(kColumns, kLines);
+    harness.show("$ sleep 1; ravlin\r\n");
+    harness.startProgram(
+        "/usr/bin/dash",
+        {"-c", std::string("sleep 0.5; " RAVLIN_BINARY " ") + row.mode + "; read l; echo got:[$l]"},
+        board_.root());
+    harness.type(row.typed);
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "got:[echo X]")) << harness.screenText();
+    EXPECT_EQ(row.shown, harness.row(row.line)) << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}).substr(0, 16),
+              board_.text("WORK/RAVLIN.BBS").substr(0, 16));
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// Standard output a pipe or a file, standard input the terminal: the terminal's modes are
+// left alone for the whole run (a pager behind the pipe keeps them); the update's pause
+// reads a line with the terminal's own echo and line editing, and Ctrl-C is the break.
+TEST_F(TerminalBehaviourTest, TerminalAsInputOnlyKeepsItsOwnModes) {
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.startProgram("/usr/bin/dash", {"-c", RAVLIN_BINARY " W | cat"}, board_.root());
+    ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
+    pipe.write(harness, allfilesOf({"AAA.ZIP"}));
+    usleep(200 * 1000);
+    expectModesAsFound(harness);  // while the run goes on
+    pipe.close();
+    EXPECT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    expectTerminalGivenBack(harness);
+  }
+  struct Case {
+    const char* typed;
+    int status;
+    const char* list;
+  };
+  const Case cases[] = {
+      {"gx\x7fo\r", 0, "NEW.ZIP"},  // the terminal's erase takes the x
+      {"g\x03", 130, nullptr},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(row.typed)));
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+    std::filesystem::remove(board_.root() / "out.txt");
+    TerminalHarness harness(kColumns, kLines);
+    harness.startProgram("/usr/bin/dash", {"-c", "exec " RAVLIN_BINARY " U >out.txt"},
+                         board_.root());
+    ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal&) {
+      return board_.exists("out.txt") && board_.text("out.txt").find("RAVLIN.BBS file!") !=
+                                             std::string::npos;
+    })) << "the pause";
+    expectModesAsFound(harness);
+    harness.type(row.typed);
+    EXPECT_EQ(row.status, harness.waitForExit()) << harness.screenText();
+    if (row.list != nullptr) {
+      EXPECT_EQ("go", harness.row(1)) << "the terminal's own echo\n" << harness.screenText();
+      EXPECT_EQ(crlf({"*.EXE", row.list, "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+    } else {
+      EXPECT_NE(std::string::npos, board_.text("out.txt").find("*Break*"));
+      EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS"));
+    }
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// A terminal that is standard input but not the controlling terminal (setsid): held all
+// the same, so Enter is CR, the pause ends, and typed text shows once.
+TEST_F(TerminalBehaviourTest, TerminalThatIsNotTheControllingOneIsHeld) {
+  board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+  TerminalHarness harness(kColumns, kLines);
+  harness.startProgram("/usr/bin/setsid", {"-w", RAVLIN_BINARY, "U"}, board_.root());
+  ASSERT_TRUE(harness.waitForText("RAVLIN.BBS file!")) << harness.screenText();
+  ASSERT_TRUE(holdsTheTerminal(harness));
+  harness.type("ok\r");
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ("ok", harness.row(2)) << harness.screenText();
+  EXPECT_FALSE(onScreen(harness, "okok")) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
+}
+
+// A terminal that never answers the cursor question: the run waits for it once, briefly
+// (well under the half second that a second wait would add), and keys typed during the
+// run reach the shell after it.
+TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
+  {
+    board_.put("FILES/ALL.TXT", allfilesOf({"AAA.ZIP"}));
+    TerminalHarness harness(kColumns, kLines);
+    harness.setAnswering(false);
+    const auto started = std::chrono::steady_clock::now();
+    harness.start({"W"}, board_.root());
+    EXPECT_EQ(0, harness.waitForExit());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::printf("full build on a silent terminal: %lld ms\n",
+                static_cast<long long>(took.count()));
+    EXPECT_LT(took.count(), 1000) << "the cursor question waits at most 0.2 s, once";
+    expectTerminalGivenBack(harness);
+  }
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.setAnswering(false);
+    harness.startProgram("/usr/bin/dash",
+                         {"-c", RAVLIN_BINARY " W; read l; echo got:[$l]"}, board_.root());
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+    harness.type("ok\r");
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit());
+    EXPECT_TRUE(onScreen(harness, "got:[ok]")) << harness.screenText();
+  }
+}
+
+// TERM unset or dumb: the terminal is written as a file is. The update does not clear the
+// screen, asks nothing, and its pause reads a line with the terminal's own echo.
+TEST_F(TerminalBehaviourTest, DumbTerminalIsWrittenAsAFileIs) {
+  for (const char* term : {"TERM=dumb", ""}) {
+    SCOPED_TRACE(term);
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+    std::vector<std::string> environment = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    if (*term != '\0') environment.push_back(term);
+    TerminalHarness harness(kColumns, kLines);
+    harness.show("old screen contents\r\n");
+    harness.start({"U"}, board_.root(), environment);
+    ASSERT_TRUE(harness.waitForText("RAVLIN.BBS file!")) << harness.screenText();
+    expectModesAsFound(harness);
+    harness.type("go\r");
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ("old screen contents", harness.row(1)) << "not cleared\n" << harness.screenText();
+    EXPECT_EQ("Adding the file NEW.ZIP To the RAVLIN.BBS file!", harness.row(2))
+        << harness.screenText();
+    EXPECT_EQ("go", harness.row(3)) << "the terminal's own echo\n" << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  }
+}
+
+// Ctrl-S holds the full build's output and Ctrl-Q lets it go on, as the terminal was set
+// (a fresh terminal has IXON on).
+TEST_F(TerminalBehaviourTest, CtrlSAndCtrlQActAsTheTerminalWasSet) {
+  ASSERT_NE(0u, TerminalHarness::freshModes().c_iflag & IXON);
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.start({"W"}, board_.root());
+  ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+  harness.type("\x13");
+  pipe.write(harness, crlf({"BBB.ZIP"}));
+  EXPECT_FALSE(harness.waitForText("Adding BBB.ZIP", 400)) << "held by Ctrl-S";
+  harness.type("\x11");
+  EXPECT_TRUE(harness.waitForText("Adding BBB.ZIP")) << harness.screenText();
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit());
+  expectTerminalGivenBack(harness);
+}
+
+
+// A job in the background draws nothing over the shell: started with `&` it hides no
+// cursor and sets no scroll region; stopped with Ctrl-Z and put in the background (`bg`)
+// it clears and redraws nothing, its lines coming as a plain run's; brought back (`fg`)
+// it takes the terminal again and goes on.
+TEST_F(TerminalBehaviourTest, JobInTheBackgroundDrawsNothingOverTheShell) {
+  {
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), false); });
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+    EXPECT_TRUE(harness.terminal().cursorVisible());
+    expectTerminalGivenBack(harness);  // while it runs: no scroll region, modes as found
+    pipe.write(harness, crlf({"BBB.ZIP"}));
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "Adding BBB.ZIP")) << harness.screenText();
+    expectTerminalGivenBack(harness);
+  }
+  {
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+    ASSERT_TRUE(pipe.made());
+    TerminalHarness harness(kColumns, kLines);
+    harness.startFunction([&] { return jobShell({"W"}, board_.root(), true, 800, true); });
+    ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+    harness.type("\x1a");
+    ASSERT_TRUE(harness.waitForText("$ typing")) << harness.screenText();
+    pipe.write(harness, crlf({"BBB.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding BBB.ZIP")) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "Adding AAA.ZIP")) << "not cleared\n" << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "$ typing")) << "not drawn over\n" << harness.screenText();
+    EXPECT_TRUE(harness.terminal().cursorVisible());
+    ASSERT_TRUE(holdsTheTerminal(harness)) << "brought back to the foreground";
+    pipe.write(harness, crlf({"CCC.ZIP"}));
+    ASSERT_TRUE(harness.waitForText("Adding CCC.ZIP")) << harness.screenText();
+    EXPECT_TRUE(onScreen(harness, "$ typing")) << harness.screenText();
+    pipe.close();
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(crlf({"*.EXE", "AAA.ZIP", "BBB.ZIP", "CCC.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+    expectTerminalGivenBack(harness);
+  }
+}
+
+// Started in the background, the update needs a key at its pause: it stops there
+// (SIGTTIN), and brought to the foreground it takes the terminal and shows its cursor for
+// the line at once, before any key.
+TEST_F(TerminalBehaviourTest, JobStoppedForAKeyTakesTheTerminalWhenBroughtBack) {
+  board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
+  TerminalHarness harness(kColumns, kLines);
+  harness.startFunction([&] { return jobShell({"U"}, board_.root(), false, 300); });
+  ASSERT_TRUE(harness.waitForText("[stopped]")) << "stopped for the key\n" << harness.screenText();
+  ASSERT_TRUE(holdsTheTerminal(harness)) << harness.screenText();
+  EXPECT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return t.cursorVisible() && t.cursorShape() == VirtualTerminal::CursorShape::kUnderline;
+  })) << "the line's cursor, before any key\n" << harness.screenText();
+  harness.type("ok\r");
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
+  expectTerminalGivenBack(harness);
 }
 
 }  // namespace
