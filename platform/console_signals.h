@@ -37,6 +37,9 @@ class OutputHandlersBlocked {
   OutputHandlersBlocked(const OutputHandlersBlocked&) = delete;
   OutputHandlersBlocked& operator=(const OutputHandlersBlocked&) = delete;
 
+  /// The signal mask from before: a wait that must let the handlers in waits with it.
+  const sigset_t& previous() const { return previous_; }
+
  private:
   sigset_t previous_;
 };

@@ -7,6 +7,7 @@
 // acquire load) sees the bytes. Only the writer commits, only the drain marks bytes as
 // drained, and clear() runs only while no drain can (the handlers blocked).
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <string_view>
@@ -45,13 +46,15 @@ class OutputBuffer {
   }
 
   /// The drain side: hands the committed bytes that no drain took yet to `sink` (one call,
-  /// none when there are none) and marks them drained. Async-signal-safe when `sink` is.
+  /// none when there are none), which gives how many of them it took, and marks those
+  /// drained: the rest waits for the next drain. Async-signal-safe when `sink` is.
   template <typename Sink>
   void drain(Sink&& sink) {
     const std::size_t end = committed_.load(std::memory_order_acquire);
     const std::size_t from = drained_.load(std::memory_order_relaxed);
-    if (end > from) sink(std::string_view(bytes_ + from, end - from));
-    drained_.store(end, std::memory_order_relaxed);
+    if (end <= from) return;
+    const std::size_t taken = sink(std::string_view(bytes_ + from, end - from));
+    drained_.store(from + std::min(taken, end - from), std::memory_order_relaxed);
   }
   /// The committed bytes that no drain took yet, left where they are.
   std::string_view undrained() const {

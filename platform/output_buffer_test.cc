@@ -17,6 +17,7 @@ class OutputBufferTest : public ::testing::Test {
     buffer_.drain([&](std::string_view bytes) {
       ++calls;
       taken += bytes;
+      return bytes.size();
     });
     EXPECT_LE(calls, 1);
     return taken;

@@ -65,9 +65,16 @@ class StandardOutput {
 };
 
 /// write(2) until every byte is out, waiting while the descriptor would block; a failure
-/// drops the rest and gives its errno (a handler has no one to tell), else 0.
-/// Async-signal-safe.
+/// drops the rest and gives its errno (a handler has no one to tell), else 0. Once a run is
+/// ending (a terminating signal, or a write broken off by Ctrl-C), it writes as
+/// writeWithin does, a moment at most. Async-signal-safe.
 int writeAll(int fd, const char* bytes, std::size_t length);
+/// Writes what `fd` takes before the monotonic time `deadlineMs` (milliseconds; the past:
+/// what it takes at once), a piece at a time once poll(2) tells of room, so that no call
+/// waits past it. Gives the bytes written; `error` is EAGAIN when time ran out with bytes
+/// left, the write's errno on a failure, else 0. Async-signal-safe.
+std::size_t writeWithin(int fd, const char* bytes, std::size_t length, long deadlineMs,
+                        int& error);
 
 }  // namespace ravlin
 

@@ -63,7 +63,10 @@ OutputBuffer* FakeConsole::outputBuffer() {
 
 void FakeConsole::takeBuffered() {
   if (!buffer_) return;
-  buffer_->drain([this](std::string_view bytes) { output_ += bytes; });
+  buffer_->drain([this](std::string_view bytes) {
+    output_ += bytes;
+    return bytes.size();
+  });
   buffer_->clear();
 }
 

@@ -299,3 +299,57 @@ TEST_F(SignalsTest, RunStartedWithHangupIgnoredSurvivesIt) {
 
 }  // namespace
 }  // namespace ravlin::testing_support
+
+namespace ravlin::testing_support {
+namespace {
+
+// Standard output a pipe whose reader reads nothing (a pager left at its prompt, a
+// process that is busy): the run fills it and waits in a write. A signal that ends the run
+// ends it all the same within a moment, and the old list is whole.
+TEST_F(SignalsTest, EndingSignalsEndARunWhoseOutputNoOneReads) {
+  struct Case {
+    int signal;
+    int status;
+  };
+  board_.put("FILES/ALL.TXT", allfilesOf(100000));
+  for (const Case& row : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGINT, 130}}) {
+    SCOPED_TRACE(strsignal(row.signal));
+    board_.put("WORK/RAVLIN.BBS", kOldList);
+    int output[2];
+    ASSERT_EQ(0, ::pipe(output));
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      ::signal(SIGINT, SIG_DFL);
+      const int in = ::open("/dev/null", O_RDONLY);
+      ::dup2(in, 0);
+      ::dup2(output[1], 1);
+      ::close(output[0]);
+      if (::chdir(board_.root().c_str()) != 0) ::_exit(120);
+      ::execl(RAVLIN_BINARY, RAVLIN_BINARY, "W", static_cast<char*>(nullptr));
+      ::_exit(121);
+    }
+    ::close(output[1]);
+    // The pipe takes 64 KiB; 100 000 entries are about 2 MiB of screen lines.
+    ::usleep(500 * 1000);
+    ASSERT_EQ(0, ::kill(run, row.signal));
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 300 && ended == 0; ++waited) {
+      ended = ::waitpid(run, &status, WNOHANG);
+      if (ended == 0) ::usleep(10 * 1000);
+    }
+    if (ended == 0) {
+      ::kill(run, SIGKILL);
+      ::waitpid(run, &status, 0);
+    }
+    ::close(output[0]);
+    ASSERT_EQ(run, ended) << "the run still waited in its write 3 s after the signal";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(row.status, WEXITSTATUS(status));
+    EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
+  }
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support
