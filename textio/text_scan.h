@@ -106,10 +106,12 @@ class ByteReader {
 };
 
 /// Sets bit i % 64 of bits[i / 64] exactly where bytes[i] is a CR, for the `words` words of
-/// 64 bytes at `bytes`: with the widest compare of the processor. The others are its
-/// steps, each with the same result.
+/// 64 bytes at `bytes`: with the widest compare of the processor (on one without vector
+/// compares known here, eight bytes at a time in a 64-bit word). The others are its steps,
+/// each with the same result.
 void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits);
 void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits);
+void locateCrsWordwise(const char* bytes, std::size_t words, std::uint64_t* bits);
 #if defined(__x86_64__) || defined(__i386__)
 void locateCrsSse2(const char* bytes, std::size_t words, std::uint64_t* bits);
 void locateCrsAvx2(const char* bytes, std::size_t words, std::uint64_t* bits);
