@@ -17,7 +17,7 @@ using testing_support::endsWithReport;
 
 // The upstream version of the package's latest changelog entry: "ravlin (1.0.0-1) ...".
 std::string changelogVersion() {
-  std::ifstream changelog(std::filesystem::path(RAVLIN_SOURCE_DIR) / "packaging/changelog");
+  std::ifstream changelog(std::filesystem::path(RAVLIN_SOURCE_DIR) / "debian/changelog");
   std::string first;
   std::getline(changelog, first);
   const auto open = first.find('(');
