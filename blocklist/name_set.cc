@@ -54,11 +54,17 @@ std::uint64_t hashOf(const NameSet::Slot& slot) {
   return hash;
 }
 
+// Where a probe for `hash` begins in a table of `size` slots, a power of two: the hash's low
+// bits, which fit a 32-bit size_t too.
+std::size_t firstPlace(std::uint64_t hash, std::size_t size) {
+  return static_cast<std::size_t>(hash & (size - 1));
+}
+
 }  // namespace
 
 std::size_t NameSet::findSlot(const Slot& name, std::uint64_t hash) const {
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = firstPlace(hash, table_.size());; slot = (slot + 1) & mask) {
     if (same(table_[slot], name) || isEmpty(table_[slot])) return slot;
   }
 }
@@ -97,8 +103,8 @@ void NameSet::prefetch(std::string_view name) const {
   Slot slot;
   if (table_.empty() || name.empty() || !slotOf(name, slot)) return;
   const std::uint64_t hash = hashOf(slot);
-  __builtin_prefetch(&table_[hash & (table_.size() - 1)]);
-  if (!samples_.empty()) __builtin_prefetch(&samples_[hash & (samples_.size() - 1)]);
+  __builtin_prefetch(&table_[firstPlace(hash, table_.size())]);
+  if (!samples_.empty()) __builtin_prefetch(&samples_[firstPlace(hash, samples_.size())]);
 }
 
 void NameSet::keepInOrder(const Slot& name, std::uint64_t hash) {
@@ -119,7 +125,7 @@ void NameSet::addSample(const Sample& sample, std::uint64_t hash) {
       if (kept.place != 0) addSample(kept, hashOf(kept.name));
     }
   }
-  std::size_t at = hash & (samples_.size() - 1);
+  std::size_t at = firstPlace(hash, samples_.size());
   while (samples_[at].place != 0) at = (at + 1) & (samples_.size() - 1);
   samples_[at] = sample;
   ++sampleCount_;
@@ -127,7 +133,7 @@ void NameSet::addSample(const Sample& sample, std::uint64_t hash) {
 
 std::size_t NameSet::sampledPlace(const Slot& name, std::uint64_t hash) const {
   if (samples_.empty()) return 0;
-  for (std::size_t at = hash & (samples_.size() - 1);; at = (at + 1) & (samples_.size() - 1)) {
+  for (std::size_t at = firstPlace(hash, samples_.size());; at = (at + 1) & (samples_.size() - 1)) {
     if (samples_[at].place == 0) return 0;
     if (same(samples_[at].name, name)) return samples_[at].place;
   }
@@ -141,7 +147,7 @@ void NameSet::insert(std::string_view name) {
   const std::uint64_t hash = hashOf(slot);
   keepInOrder(slot, hash);
   pending_[pendingCount_++] = Pending{slot, hash};
-  __builtin_prefetch(&table_[hash & (table_.size() - 1)], 1);
+  __builtin_prefetch(&table_[firstPlace(hash, table_.size())], 1);
   if (pendingCount_ == kBatch) placePending();
 }
 
@@ -162,7 +168,7 @@ void NameSet::grow() {
   const std::size_t mask = table_.size() - 1;
   for (const Slot& name : old) {
     if (isEmpty(name)) continue;
-    std::size_t slot = hashOf(name) & mask;
+    std::size_t slot = firstPlace(hashOf(name), table_.size());
     while (!isEmpty(table_[slot])) slot = (slot + 1) & mask;
     table_[slot] = name;
   }

@@ -58,7 +58,7 @@ TEST(CrashTest, KilledUpdateLeavesTheOldListOrTheWholeNewOne) {
 
   std::mt19937 random(20261223);
   const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
-  std::uniform_int_distribution<long> moment(0, longest + longest / 5);
+  std::uniform_int_distribution<decltype(longest)> moment(0, longest + longest / 5);
   int sawOld = 0, sawNew = 0;
   for (int trial = 0; trial < 50; ++trial) {
     SCOPED_TRACE(trial);
@@ -98,7 +98,7 @@ TEST(CrashTest, FullBuildKilledOrTerminatedLeavesTheOldListOrTheWholeNewOne) {
 
   std::mt19937 random(20261224);
   const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
-  std::uniform_int_distribution<long> moment(0, longest + longest / 5);
+  std::uniform_int_distribution<decltype(longest)> moment(0, longest + longest / 5);
   for (const int signal : {SIGKILL, SIGTERM}) {
     int sawOld = 0, sawNew = 0;
     for (int trial = 0; trial < 30; ++trial) {

@@ -143,7 +143,9 @@ TEST_F(IntegrityTest, WhateverIsPlantedAsTheTemporaryListIsRemovedNeverFollowed)
        [](const std::filesystem::path& temp, const std::filesystem::path&) {
          std::ofstream(temp) << "theirs\r\n";
          ::chmod(temp.c_str(), 0666);
-         if (runningAsRoot()) ::chown(temp.c_str(), 65534, 65534);
+         if (runningAsRoot()) {
+           EXPECT_EQ(0, ::chown(temp.c_str(), 65534, 65534));
+         }
        }},
   };
   for (const char* mode : {"U", "W"}) {

@@ -62,6 +62,29 @@ void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits
   }
 }
 
+// Eight bytes at a time in a 64-bit register. Each byte's high bit is set exactly where the
+// byte XOR CR is zero: the low seven bits plus 7Fh carry into the high bit unless they are
+// all zero, and that add never carries into the next byte, so no byte's result disturbs
+// another's. A multiply then gathers the eight high bits into the top byte, byte k to bit
+// 56 + k; the partial products below bit 56 sum to less than 2^56, so none carries into it.
+void locateCrsWordwise(const char* bytes, std::size_t words, std::uint64_t* bits) {
+  constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Dull;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kGather = 0x0102040810204080ull;
+  for (std::size_t word = 0; word < words; ++word, bytes += 64) {
+    std::uint64_t found = 0;
+    for (int i = 0; i < 8; ++i) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes + 8 * i, sizeof eight);
+      if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+      const std::uint64_t differ = eight ^ kCrs;
+      const std::uint64_t zero = ~(((differ & kLow7) + kLow7) | differ | kLow7);
+      found |= ((zero >> 7) * kGather >> 56) << (8 * i);
+    }
+    bits[word] = found;
+  }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]] void locateCrsAvx2(const char* bytes, std::size_t words,
                                            std::uint64_t* bits) {
@@ -94,14 +117,15 @@ void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits
 #endif
 
 void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits) {
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(RAVLIN_PORTABLE_LINE_SCAN)
   // The widest compare the processor has: AVX2 on most x86 ones, SSE2 on all x86-64 ones.
   static const bool avx2 = __builtin_cpu_supports("avx2");
   static const bool sse2 = __builtin_cpu_supports("sse2");
   if (avx2) return locateCrsAvx2(bytes, words, bits);
   if (sse2) return locateCrsSse2(bytes, words, bits);
 #endif
-  locateCrsBytewise(bytes, words, bits);
+  // Any other processor (and a build that asks for the portable way): eight bytes a step.
+  locateCrsWordwise(bytes, words, bits);
 }
 
 ByteReader::ByteReader(Host& host, ReadBlock& block, HostHandle handle, const CallSite& site)

@@ -98,11 +98,13 @@ class ByteReader {
 };
 
 /// Sets bit i % 64 of bits[i / 64] exactly where bytes[i] is a CR, for the `words` words of
-/// 64 bytes at `bytes`, with the widest SIMD compare the processor has (chosen once, at
-/// the first call). The others do the same with one compare each: byte by byte, SSE2,
-/// AVX2 (only on a processor that has it).
+/// 64 bytes at `bytes`, with the widest compare the processor has (chosen once, at the
+/// first call; off x86, eight bytes at a time in a 64-bit word). The others do the same
+/// with one way each: byte by byte, a 64-bit word at a time, SSE2, AVX2 (only on a
+/// processor that has it).
 void locateCrs(const char* bytes, std::size_t words, std::uint64_t* bits);
 void locateCrsBytewise(const char* bytes, std::size_t words, std::uint64_t* bits);
+void locateCrsWordwise(const char* bytes, std::size_t words, std::uint64_t* bits);
 #if defined(__x86_64__) || defined(__i386__)
 void locateCrsSse2(const char* bytes, std::size_t words, std::uint64_t* bits);
 void locateCrsAvx2(const char* bytes, std::size_t words, std::uint64_t* bits);
