@@ -16,6 +16,7 @@ namespace ravlin {
 class CursorQuestion {
  public:
   explicit CursorQuestion(TypeAhead& typedAhead) : typedAhead_(typedAhead) {}
+  ~CursorQuestion() = default;
   CursorQuestion(const CursorQuestion&) = delete;
   CursorQuestion& operator=(const CursorQuestion&) = delete;
 

@@ -46,6 +46,8 @@ class PosixHarness final : public HostHarness {
     root_ = std::filesystem::canonical(pattern).string();
   }
   ~PosixHarness() override { std::filesystem::remove_all(root_); }
+  PosixHarness(const PosixHarness&) = delete;
+  PosixHarness& operator=(const PosixHarness&) = delete;
   Host& host() override { return *host_; }
   std::string root() const override { return root_; }
   void makeDirectory(const std::string& path) override {

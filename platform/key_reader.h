@@ -15,6 +15,7 @@ class KeyReader {
  public:
   KeyReader(TypeAhead& typedAhead, CursorQuestion& question)
       : typedAhead_(typedAhead), question_(question) {}
+  ~KeyReader() = default;
   KeyReader(const KeyReader&) = delete;
   KeyReader& operator=(const KeyReader&) = delete;
 

@@ -20,6 +20,7 @@ class OutputBuffer {
  public:
   /// A buffer over `capacity` bytes at `bytes`, which outlive it.
   constexpr OutputBuffer(char* bytes, std::size_t capacity) : bytes_(bytes), capacity_(capacity) {}
+  ~OutputBuffer() = default;
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 

@@ -167,7 +167,7 @@ void StandardOutput::flush() {
 void StandardOutput::armTimer() {
   if (timerArmed_.exchange(true)) return;
   itimerval timer{};
-  timer.it_value.tv_usec = kOutputDelayMs * 1000;
+  timer.it_value.tv_usec = static_cast<suseconds_t>(kOutputDelayMs) * 1000;
   ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 

@@ -22,6 +22,7 @@ class StandardOutput {
   /// The process's one.
   static StandardOutput& process();
 
+  ~StandardOutput() = default;
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
 
@@ -51,7 +52,7 @@ class StandardOutput {
   void giveBack(bool ending);
 
  private:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   constexpr StandardOutput() = default;
   void armTimer();

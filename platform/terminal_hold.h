@@ -17,6 +17,7 @@ class TerminalHold {
   /// The process's one.
   static TerminalHold& process();
 
+  ~TerminalHold() = default;
   TerminalHold(const TerminalHold&) = delete;
   TerminalHold& operator=(const TerminalHold&) = delete;
 
