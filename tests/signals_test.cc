@@ -212,7 +212,11 @@ TEST_F(SignalsTest, SignalsThatEndAFullBuildLeaveTheCursorOnAFreshLine) {
     const int line = harness.terminal().cursorLine();
     EXPECT_EQ(1, harness.terminal().cursorColumn()) << harness.screenText();
     EXPECT_EQ("", harness.row(line)) << harness.screenText();
-    EXPECT_EQ("Adding AAA.ZIP", harness.row(line - 1)) << harness.screenText();
+    // Under an emulator (qemu-user) the emulator itself reports the core dump of SIGQUIT's
+    // default action, on a line of its own behind the program's.
+    const bool emulatorLine = RAVLIN_EMULATED && ending.number == SIGQUIT;
+    EXPECT_EQ("Adding AAA.ZIP", harness.row(line - (emulatorLine ? 2 : 1)))
+        << harness.screenText();
     EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
     expectTerminalGivenBack(harness);
   }
