@@ -51,13 +51,18 @@ bool splitParameters(std::string_view text, int& first, int& second) {
 bool validModifier(int modifier) { return modifier >= 1 && modifier <= 8; }
 bool hasCtrl(int modifier) { return ((modifier - 1) & 4) != 0; }
 
-// The key of a final letter of CSI 1;m X or SS3 X, or kUnknown.
+// The key of a final letter of CSI 1;m X or SS3 X, or kUnknown. rxvt sends the arrows
+// with Shift as CSI a to d and with Ctrl as SS3 a to d; the letter's case is the modifier.
 Key keyOfLetter(unsigned char final, bool ctrl) {
   switch (final) {
-    case 'A': return Key::of(KeyCode::kUp);
-    case 'B': return Key::of(KeyCode::kDown);
-    case 'C': return Key::of(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
-    case 'D': return Key::of(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
+    case 'A':
+    case 'a': return Key::of(KeyCode::kUp);
+    case 'B':
+    case 'b': return Key::of(KeyCode::kDown);
+    case 'C':
+    case 'c': return Key::of(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
+    case 'D':
+    case 'd': return Key::of(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
     case 'H': return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
     case 'F': return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
     case 'P': return Key::functionKey(1);
@@ -91,6 +96,15 @@ Key keyOfTilde(int number, bool ctrl) {
     case 21: return Key::functionKey(10);
     case 23: return Key::functionKey(11);
     case 24: return Key::functionKey(12);
+    // rxvt's F3 to F10 with Shift (F13 to F20 of other terminals): function keys all the same.
+    case 25: return Key::functionKey(3);
+    case 26: return Key::functionKey(4);
+    case 28: return Key::functionKey(5);
+    case 29: return Key::functionKey(6);
+    case 31: return Key::functionKey(7);
+    case 32: return Key::functionKey(8);
+    case 33: return Key::functionKey(9);
+    case 34: return Key::functionKey(10);
     default: return Key::of(KeyCode::kUnknown);
   }
 }
@@ -146,14 +160,18 @@ void KeyDecoder::feed(unsigned char byte) {
         state_ = State::kCsi;
       } else if (byte == 'O') {
         state_ = State::kSs3;
-      } else if (byte < 0x20 || byte == kDelByte) {
-        // Esc and a control key typed fast (Esc twice, Esc and Enter, Esc and Ctrl-C): no
-        // terminal sends them as one key, so both count.
-        emit(Key::of(KeyCode::kEsc));
-        feed(byte);
-      } else {
-        // Alt with a key.
+      } else if (byte == kEscByte && alt_) {
+        // Alt+Esc, and a new Esc behind it.
         emit(Key::of(KeyCode::kUnknown));
+        state_ = State::kEscape;
+      } else {
+        // Esc before any key (a character, Enter, Backspace, Tab, another Esc, a whole
+        // sequence as rxvt sends Alt+arrows) is that key with Alt: the key decoded next is
+        // the bell's.
+        alt_ = true;
+        if (byte == kEscByte) return;  // a sequence may follow
+        state_ = State::kGround;
+        feed(byte);
       }
       return;
     case State::kCsiBracket:
@@ -168,6 +186,9 @@ void KeyDecoder::feed(unsigned char byte) {
     case State::kSs3:
       if (state_ == State::kCsi && byte == '[' && parameters_.empty() && !malformed_) {
         state_ = State::kCsiBracket;
+      } else if (state_ == State::kCsi && byte == '$' && !parameters_.empty()) {
+        // rxvt's Shift form of the VT220 keys, CSI n $: '$' ends it in place of '~'.
+        finishCsi(byte);
       } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
         if (isIntermediateByte(byte) || parameters_.size() >= kMaxParameters) {
           malformed_ = true;
@@ -228,7 +249,7 @@ void KeyDecoder::continueCharacter(unsigned char byte) {
 
 void KeyDecoder::timedOut() {
   if (state_ == State::kEscape) {
-    emit(Key::of(KeyCode::kEsc));
+    emit(Key::of(alt_ ? KeyCode::kUnknown : KeyCode::kEsc));
   } else if (state_ != State::kGround) {
     emit(Key::of(KeyCode::kUnknown));
   }
@@ -247,8 +268,13 @@ void KeyDecoder::finishCsi(unsigned char final) {
   Key key = Key::of(KeyCode::kUnknown);
   if (!malformed_ && splitParameters(parameters_, number, modifier) &&
       validModifier(modifier)) {
+    const bool oneNumber = parameters_.find(';') == std::string::npos;
     if (final == '~') {
       key = keyOfTilde(number, hasCtrl(modifier));
+    } else if ((final == '^' || final == '@' || final == '$') && oneNumber) {
+      // rxvt's modified VT220 keys: CSI n ^ with Ctrl, CSI n @ with Ctrl+Shift, CSI n $
+      // with Shift.
+      key = keyOfTilde(number, final != '$');
     } else if (number == 1) {
       key = keyOfLetter(final, hasCtrl(modifier));
     }
@@ -264,8 +290,13 @@ void KeyDecoder::finishSs3(unsigned char final) {
   if (!malformed_ && splitParameters(parameters_, first, second)) {
     const bool hasSemicolon = parameters_.find(';') != std::string::npos;
     const int modifier = hasSemicolon ? second : first;
+    // The terminal is left in the normal cursor mode, where the arrows come as CSI: an
+    // arrow as SS3 without a modifier is PuTTY's Ctrl form (rxvt's has a small letter).
+    const bool ctrlArrow = parameters_.empty() && (final == 'C' || final == 'D' ||
+                                                   (final >= 'a' && final <= 'd'));
     if ((!hasSemicolon || first == 1) && validModifier(modifier)) {
-      key = final == 'M' ? Key::of(KeyCode::kEnter) : keyOfLetter(final, hasCtrl(modifier));
+      key = final == 'M' ? Key::of(KeyCode::kEnter)
+                         : keyOfLetter(final, ctrlArrow || hasCtrl(modifier));
     }
   }
   emit(key);
@@ -278,6 +309,9 @@ void KeyDecoder::breakOff(unsigned char byte) {
 }
 
 void KeyDecoder::emit(Key key) {
+  // A key with Alt only rings the bell; the break key stays the break.
+  if (alt_ && key.code != KeyCode::kBreak) key = Key::of(KeyCode::kUnknown);
+  alt_ = false;
   keys_.push_back(key);
   state_ = State::kGround;
   parameters_.clear();

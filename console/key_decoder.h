@@ -6,8 +6,10 @@
 // On a terminal in raw mode the editing keys arrive as the usual xterm / VT220 control
 // sequences (CSI and SS3 forms, with or without a modifier parameter); KeyDecoder turns
 // them into keys. A lone Esc is told from the start of a sequence by a short wait: the
-// reader feeds a timed-out event when no byte followed within kEscapeWaitMs. Sequences
-// that name no key of line editing become kUnknown, which sounds the bell.
+// reader feeds a timed-out event when no byte followed within kEscapeWaitMs. An Esc with
+// any key behind it (a character, Enter, Backspace, Tab, Esc, a sequence) is that key
+// with Alt, and kUnknown, as are sequences that name no key of line editing: the bell.
+// Only the break key keeps its meaning behind an Esc.
 //
 // Standard input that is not a terminal gives plain bytes; RedirectedKeys turns them into
 // keys, a line end being CR, LF or CR LF (counted once), so that both DOS and Linux answer
@@ -102,6 +104,7 @@ class KeyDecoder {
   void emit(Key key);
 
   bool utf8_;
+  bool alt_ = false;        // an Esc came before the key being read: Alt was held
   State state_ = State::kGround;
   std::string parameters_;  // the parameter bytes of the sequence being read
   bool malformed_ = false;  // intermediate bytes or an over-long sequence

@@ -71,8 +71,6 @@ TEST(KeyDecoderTest, DecodesTerminalSequences) {
       {{"\x1b[D"}, {k(KeyCode::kLeft)}},
       {{"\x1bOA"}, {k(KeyCode::kUp)}},
       {{"\x1bOB"}, {k(KeyCode::kDown)}},
-      {{"\x1bOC"}, {k(KeyCode::kRight)}},
-      {{"\x1bOD"}, {k(KeyCode::kLeft)}},
       // Ctrl with the arrows, Home and End.
       {{"\x1b[1;5C"}, {k(KeyCode::kCtrlRight)}},
       {{"\x1b[1;5D"}, {k(KeyCode::kCtrlLeft)}},
@@ -125,7 +123,8 @@ TEST(KeyDecoderTest, DecodesTerminalSequences) {
       {{"\x1b[24;7~"}, {fn(12)}},
       // Sequences that name no key sound the bell, and nothing of them is typed.
       {{"\x1b[16~"}, {k(KeyCode::kUnknown)}},
-      {{"\x1b[25~"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[30~"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[1;5^"}, {k(KeyCode::kUnknown)}},
       {{"\x1b[1;9C"}, {k(KeyCode::kUnknown)}},
       {{"\x1b[2C"}, {k(KeyCode::kUnknown)}},
       {{"\x1b[Z"}, {k(KeyCode::kUnknown)}},
@@ -134,7 +133,6 @@ TEST(KeyDecoderTest, DecodesTerminalSequences) {
       {{"\x1b[1 C"}, {k(KeyCode::kUnknown)}},
       {{"\x1b[11111111111111111111~"}, {k(KeyCode::kUnknown)}},
       {{"\x1bOx"}, {k(KeyCode::kUnknown)}},
-      {{"\x1bx"}, {k(KeyCode::kUnknown)}},
       // Keys after a sequence are read normally.
       {{"\x1b[Dab\x1b[3~c"}, {k(KeyCode::kLeft), ch('a'), ch('b'), k(KeyCode::kDel), ch('c')}},
   };
@@ -144,15 +142,81 @@ TEST(KeyDecoderTest, DecodesTerminalSequences) {
   }
 }
 
+// What each of the common terminals sends for the keys of line entry, in the normal
+// cursor mode that the program leaves the terminal in.
+TEST(KeyDecoderTest, DecodesTheKeysOfEachCommonTerminal) {
+  struct TerminalKey {
+    const char* sequence;
+    Key expected;
+  };
+  struct TerminalCase {
+    const char* terminal;
+    std::vector<TerminalKey> keys;
+  };
+  const Key up = k(KeyCode::kUp), down = k(KeyCode::kDown), left = k(KeyCode::kLeft),
+            right = k(KeyCode::kRight), ctrlLeft = k(KeyCode::kCtrlLeft),
+            ctrlRight = k(KeyCode::kCtrlRight), home = k(KeyCode::kHome),
+            end = k(KeyCode::kEnd), ctrlHome = k(KeyCode::kCtrlHome),
+            ctrlEnd = k(KeyCode::kCtrlEnd), ins = k(KeyCode::kIns), del = k(KeyCode::kDel),
+            pgUp = k(KeyCode::kPgUp), pgDn = k(KeyCode::kPgDn);
+  const TerminalCase cases[] = {
+      {"xterm and VTE",
+       {{"\x1b[A", up},          {"\x1b[B", down},        {"\x1b[C", right},
+        {"\x1b[D", left},        {"\x1b[1;5C", ctrlRight}, {"\x1b[1;5D", ctrlLeft},
+        {"\x1b[1;2C", right},    {"\x1b[1;3D", left},      {"\x1b[H", home},
+        {"\x1b[F", end},         {"\x1bOH", home},         {"\x1bOF", end},
+        {"\x1b[1;5H", ctrlHome}, {"\x1b[1;5F", ctrlEnd},   {"\x1b[2~", ins},
+        {"\x1b[3~", del},        {"\x1b[3;5~", del},       {"\x1b[5~", pgUp},
+        {"\x1b[6~", pgDn},       {"\x1bOP", fn(1)},        {"\x1bOS", fn(4)},
+        {"\x1b[15~", fn(5)},     {"\x1b[24~", fn(12)},     {"\x1b[1;2P", fn(1)},
+        {"\x1b[1;5S", fn(4)},    {"\x1b[15;2~", fn(5)},    {"\x1bOM", k(KeyCode::kEnter)}}},
+      {"rxvt",
+       {{"\x1b[A", up},         {"\x1b[D", left},       {"\x1bOd", ctrlLeft},
+        {"\x1bOc", ctrlRight},  {"\x1bOa", up},         {"\x1bOb", down},
+        {"\x1b[a", up},         {"\x1b[b", down},       {"\x1b[c", right},
+        {"\x1b[d", left},       {"\x1b[7~", home},      {"\x1b[8~", end},
+        {"\x1b[7^", ctrlHome},  {"\x1b[8^", ctrlEnd},   {"\x1b[7$", home},
+        {"\x1b[8$", end},       {"\x1b[7@", ctrlHome},  {"\x1b[8@", ctrlEnd},
+        {"\x1b[2^", ins},       {"\x1b[3^", del},       {"\x1b[3$", del},
+        {"\x1b[5^", pgUp},      {"\x1b[6$", pgDn},      {"\x1b[11~", fn(1)},
+        {"\x1b[14~", fn(4)},    {"\x1b[11^", fn(1)},    {"\x1b[23$", fn(11)},
+        {"\x1b[24@", fn(12)},   {"\x1b[25~", fn(3)},    {"\x1b[34~", fn(10)}}},
+      {"PuTTY",
+       {{"\x1b[A", up},        {"\x1b[C", right},    {"\x1b[D", left},
+        {"\x1bOD", ctrlLeft},  {"\x1bOC", ctrlRight}, {"\x1bOA", up},
+        {"\x1bOB", down},      {"\x1b[1~", home},    {"\x1b[4~", end},
+        {"\x1b[2~", ins},      {"\x1b[3~", del},     {"\x1b[5~", pgUp},
+        {"\x1b[6~", pgDn},     {"\x1b[11~", fn(1)},  {"\x1b[15~", fn(5)},
+        {"\x1b[[A", fn(1)}}},
+      {"the Linux console",
+       {{"\x1b[C", right},   {"\x1b[D", left},    {"\x1b[1~", home},   {"\x1b[4~", end},
+        {"\x1b[2~", ins},    {"\x1b[3~", del},    {"\x1b[5~", pgUp},   {"\x1b[6~", pgDn},
+        {"\x1b[[A", fn(1)},  {"\x1b[[B", fn(2)},  {"\x1b[[C", fn(3)},  {"\x1b[[D", fn(4)},
+        {"\x1b[[E", fn(5)},  {"\x1b[17~", fn(6)}, {"\x1b[24~", fn(12)}, {"\x1b[25~", fn(3)}}},
+      {"tmux and screen",
+       {{"\x1b[C", right},       {"\x1b[D", left},       {"\x1b[1;5C", ctrlRight},
+        {"\x1b[1;5D", ctrlLeft}, {"\x1b[1~", home},      {"\x1b[4~", end},
+        {"\x1b[1;5H", ctrlHome}, {"\x1b[1;5F", ctrlEnd}, {"\x1b[2~", ins},
+        {"\x1b[3~", del},        {"\x1bOP", fn(1)},      {"\x1b[24~", fn(12)}}},
+  };
+  for (const TerminalCase& c : cases) {
+    for (const TerminalKey& key : c.keys) {
+      SCOPED_TRACE(std::string(c.terminal) + ": " + testing::PrintToString(std::string(key.sequence)));
+      // Alone, and between characters typed around it.
+      EXPECT_EQ(names(decode({key.sequence})), names({key.expected}));
+      EXPECT_EQ(names(decode({std::string("a") + key.sequence + "b"})),
+                names({ch('a'), key.expected, ch('b')}));
+    }
+  }
+}
+
 TEST(KeyDecoderTest, TellsLoneEscFromSequenceByTimeout) {
   const DecoderCase cases[] = {
       {{"\x1b"}, {k(KeyCode::kEsc)}},
       {{"\x1b", "a"}, {k(KeyCode::kEsc), ch('a')}},
       {{"\x1b", "[A"}, {k(KeyCode::kEsc), ch('['), ch('A')}},
-      {{"\x1b\x1b[A"}, {k(KeyCode::kEsc), k(KeyCode::kUp)}},
-      {{"\x1b\r"}, {k(KeyCode::kEsc), k(KeyCode::kEnter)}},
-      {{"\x1b\x03"}, {k(KeyCode::kEsc), k(KeyCode::kBreak)}},
-      {{"\x1b\x7f"}, {k(KeyCode::kEsc), k(KeyCode::kBackspace)}},
+      {{"\x1b", "\r"}, {k(KeyCode::kEsc), k(KeyCode::kEnter)}},
+      {{"\x1b", "\x1b"}, {k(KeyCode::kEsc), k(KeyCode::kEsc)}},
       // A sequence cut short by the wait sounds the bell; what follows is read afresh.
       {{"\x1b[", "A"}, {k(KeyCode::kUnknown), ch('A')}},
       {{"\x1b[1;5", "C"}, {k(KeyCode::kUnknown), ch('C')}},
@@ -163,6 +227,36 @@ TEST(KeyDecoderTest, TellsLoneEscFromSequenceByTimeout) {
   };
   for (const DecoderCase& c : cases) {
     SCOPED_TRACE(names(c.expected));
+    EXPECT_EQ(names(decode(c.chunks)), names(c.expected));
+  }
+}
+
+// Esc with a key behind it, as a terminal sends the key with Alt, is one key that only
+// sounds the bell: it neither ends nor clears nor edits the line. The break stays the break.
+TEST(KeyDecoderTest, EveryAltKeyIsOneUnknownKey) {
+  const Key bell = k(KeyCode::kUnknown);
+  const DecoderCase cases[] = {
+      {{"\x1bx"}, {bell}},
+      {{"\x1bX"}, {bell}},
+      {{"\x1b\r"}, {bell}},             // Alt+Enter
+      {{"\x1b\x7f"}, {bell}},           // Alt+Backspace
+      {{"\x1b\x08"}, {bell}},
+      {{"\x1b\t"}, {bell}},             // Alt+Tab
+      {{"\x1b\n"}, {bell}},
+      {{"\x1b\x15"}, {bell}},
+      {{"\x1b\x0b"}, {bell}},
+      {{"\x1b\x1b"}, {bell}},           // Alt+Esc
+      {{"\x1b\x1b[A"}, {bell}},         // Alt+Up as rxvt sends it
+      {{"\x1b\x1b[3~"}, {bell}},        // Alt+Del
+      {{"\x1b["}, {bell}},               // Alt+[
+      {{"\x1bO"}, {bell}},               // Alt+O
+      {{"\x1b\x1b\x1b"}, {bell, k(KeyCode::kEsc)}},
+      {{"\x1b\x03"}, {k(KeyCode::kBreak)}},
+      {{"\x1b\rab"}, {bell, ch('a'), ch('b')}},
+      {{"\x1b\x7f\x7f"}, {bell, k(KeyCode::kBackspace)}},
+  };
+  for (const DecoderCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.chunks));
     EXPECT_EQ(names(decode(c.chunks)), names(c.expected));
   }
 }
