@@ -1,5 +1,6 @@
 #include "console/display.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,13 +78,47 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
          d.printText("z");
        },
        std::string(66, 'a') + "\t01234567\r\nz"},
+      // A character written after the last column first ends the line, as on the screen.
+      {"a text longer than the line is ended at the last column",
+       [](Display& d) { d.printLine(std::string(100, 'x')); },
+       kEighty + "\r\n" + std::string(20, 'x') + "\r\n"},
+      {"a TAB at the last column fills it, the next character begins a line",
+       [](Display& d) { d.printText(std::string(79, 'a') + "\tb"); },
+       std::string(79, 'a') + "\t\r\nb"},
+      {"a TAB after the last column begins a line, and blanks to column 9",
+       [](Display& d) {
+         d.printText(kEighty);
+         d.writeDirect("\t");
+         d.printText(std::string(72, 'y'));  // column 9 to the last
+         d.printText("z");
+       },
+       kEighty + "\r\n\t" + std::string(72, 'y') + "\r\nz"},
+      // A full build's and an update's line of a name of a letter and eleven TABs: the
+      // ninth TAB (full build) or eighth (update) reaches the line's end, the next begins
+      // the next line.
+      {"TABs carry a full build's name past the last column",
+       [](Display& d) {
+         d.printText("Adding ");
+         d.printLine("A\t\t\t\t\t\t\t\t\t\t\t");
+         d.printLine("next");
+       },
+       "Adding A" + std::string(9, '\t') + "\r\n\t\t\r\nnext\r\n"},
+      {"TABs carry an update's name past the last column",
+       [](Display& d) {
+         d.printText("Adding the file ");
+         d.printText("A\t\t\t\t\t\t\t\t\t\t\t");
+         d.printLine(" To the RAVLIN.BBS file!");
+       },
+       "Adding the file A" + std::string(8, '\t') + "\r\n\t\t\t To the RAVLIN.BBS file!\r\n"},
+      {"a control byte shown as a glyph wraps as a character",
+       [](Display& d) { d.printText(kEighty + "\x01"); }, kEighty + "\r\n\x01"},
       {"writeDirect has no item fit rule",
        [](Display& d) {
          d.printText(std::string(74, 'a'));
          d.writeDirect("0123456789");
          d.lineEnd();
        },
-       std::string(74, 'a') + "0123456789\r\n"},
+       std::string(74, 'a') + "012345\r\n6789\r\n"},
       {"clearScreen writes nothing", [](Display& d) {
          d.printText("ab");
          d.clearScreen();
@@ -129,6 +164,39 @@ TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
             << "length " << length << ", CR at " << at << ", output buffer of " << buffer;
       }
     }
+  }
+}
+
+// A full build's lines through an output buffer of 64 KiB, as the console's: whichever
+// line meets the buffer's end (the first name 4 to 11 bytes long shifts where), every
+// byte arrives once and in order, the line ends included.
+TEST_F(DisplayRedirectedTest, FullBuildLinesLoseNothingWhereTheOutputBufferFills) {
+  constexpr std::size_t kBufferBytes = 64 * 1024;
+  for (std::size_t first = 4; first <= 11; ++first) {
+    SCOPED_TRACE("first name of " + std::to_string(first) + " bytes");
+    std::vector<std::string> names{std::string(first, 'F')};
+    for (int i = 0; names.size() < 12000; ++i) {
+      // Names of 1 to 12 bytes, so that every line length meets the buffer's end.
+      names.push_back(std::string(1 + i % 12, static_cast<char>('A' + i % 26)));
+    }
+    FakeConsole console;
+    console.setTerminal(true, false);
+    console.useOutputBuffer(kBufferBytes);
+    std::string expected;
+    {
+      const std::unique_ptr<Display> display = makeDisplay(console);
+      for (const std::string& name : names) {
+        display->printText("Adding ");
+        display->printLine(name);
+        expected += "Adding " + name + "\r\n";
+      }
+      display->flush();
+    }
+    ASSERT_GT(expected.size(), 2 * kBufferBytes);
+    EXPECT_TRUE(console.output() == expected)
+        << "the output differs from byte "
+        << std::mismatch(expected.begin(), expected.end(), console.output().begin(),
+                         console.output().end()).first - expected.begin();
   }
 }
 
