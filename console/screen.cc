@@ -21,6 +21,7 @@ constexpr unsigned char kCursorDown = 0x1F;
 Screen::Screen(int columns, int lines)
     : columns_(std::max(columns, 1)),
       lines_(std::max(lines, 2)),
+      storedColumns_(columns_),
       cells_(static_cast<std::size_t>(lines_) * static_cast<std::size_t>(columns_), ' ') {}
 
 void Screen::setCursor(int line, int column) {
@@ -89,33 +90,55 @@ void Screen::clear() {
 void Screen::setLastLine(std::string_view text) {
   std::string row(static_cast<std::size_t>(columns_), ' ');
   row.replace(0, std::min(text.size(), row.size()), text.substr(0, row.size()));
+  row.resize(static_cast<std::size_t>(storedColumns_), ' ');  // nothing kept past the width
   cells_.replace(cellIndex(lines_, 1), row.size(), row);
+  row.resize(static_cast<std::size_t>(columns_));
   if (recording_) changes_.push_back(ScreenChange{ScreenChange::Kind::kText, lines_, 1, row, 0});
+}
+
+void Screen::blankFrom(int line, int column) {
+  line = std::clamp(line, 1, lines_);
+  column = std::clamp(column, 1, columns_);
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(line, column)),
+              storedColumns_ - column + 1, ' ');
+  if (recording_) {
+    recordText(line, column, std::string(static_cast<std::size_t>(columns_ - column + 1), ' '));
+  }
 }
 
 int Screen::resize(int columns, int lines) {
   columns = std::max(columns, 1);
   lines = std::max(lines, 2);
   const int window = lines - 1;
+  // Every line keeps what lies past a narrower width, to show it again when it grows.
+  const int stored = std::max(storedColumns_, columns);
   // The cursor's line stays in the window; what lay above it as far as there is room.
   const int movedUp = std::max(line_ - window, 0);
-  std::string cells(static_cast<std::size_t>(lines) * static_cast<std::size_t>(columns), ' ');
-  const auto place = [&](int newLine, const std::string& row) {
-    cells.replace(static_cast<std::size_t>(newLine - 1) * static_cast<std::size_t>(columns),
-                  std::min(row.size(), static_cast<std::size_t>(columns)), row, 0,
-                  static_cast<std::size_t>(columns));
+  std::string cells(static_cast<std::size_t>(lines) * static_cast<std::size_t>(stored), ' ');
+  const auto place = [&](int newLine, int oldLine) {
+    cells.replace(static_cast<std::size_t>(newLine - 1) * static_cast<std::size_t>(stored),
+                  static_cast<std::size_t>(storedColumns_), cells_, cellIndex(oldLine, 1),
+                  static_cast<std::size_t>(storedColumns_));
   };
   for (int line = movedUp + 1; line <= windowLastLine() && line - movedUp <= window; ++line) {
-    place(line - movedUp, row(line));
+    place(line - movedUp, line);
   }
-  place(lines, row(lines_));
-  const int cursorColumn = std::min(column_, columns + 1);
+  place(lines, lines_);
+  // A cursor past a narrower width goes back where it stood when the window grows again,
+  // unless it has moved meanwhile.
+  if (cutCursorColumn_ == 0 || line_ != cutCursorLine_ || column_ != cutCursorColumn_) {
+    cursorColumnBeforeCut_ = column_;
+  }
+  const int cursorColumn = std::min(cursorColumnBeforeCut_, columns + 1);
   columns_ = columns;
+  storedColumns_ = stored;
   lines_ = lines;
   cells_ = std::move(cells);
   windowTop_ = 0;
   line_ = std::clamp(line_ - movedUp, 1, window);
   column_ = cursorColumn;
+  cutCursorLine_ = line_;
+  cutCursorColumn_ = column_;
   scrolls_ += movedUp;
   redrawAll();
   return movedUp;
@@ -217,7 +240,7 @@ void Screen::scrollWindow() {
   // The window's first line becomes its blank last line; no other cell moves.
   const std::size_t firstLine = cellIndex(1, 1);
   windowTop_ = (windowTop_ + 1) % windowLastLine();
-  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(firstLine), columns_, ' ');
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(firstLine), storedColumns_, ' ');
   ++scrolls_;
   recordCount(ScreenChange::Kind::kScroll);
 }

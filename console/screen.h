@@ -78,11 +78,15 @@ class Screen {
   /// Shows `text` as glyphs on the last line, blanks after it, cut at the last column
   /// (the function-key legend; an empty text takes it away). The cursor does not move.
   void setLastLine(std::string_view text);
-  /// The screen of a window of a new size, as a terminal keeps its lines: each line cut
-  /// or filled with blanks to the new width, the lines up to the cursor's kept from the
-  /// bottom up when the window has fewer lines, the last line kept last. The cursor keeps
-  /// its line's content; a column past the last stands in pending wrap. Gives how many
-  /// lines the content moved up. Recorded as a clear, then every line as text.
+  /// Blanks a line from `column` to its end, the cells kept past a narrower width included.
+  /// The cursor does not move.
+  void blankFrom(int line, int column);
+  /// The screen of a window of a new size: each line shown up to the new width, what lies
+  /// past it kept and shown again when the window grows (a line blanked or scrolled in
+  /// loses it), the lines up to the cursor's kept from the bottom up when the window has
+  /// fewer lines, the last line kept last. The cursor keeps its line's content; a column
+  /// past the last stands in pending wrap. Gives how many lines the content moved up.
+  /// Recorded as a clear, then every line as text.
   int resize(int columns, int lines);
   /// Records every line as text, behind a clear: what draws the whole screen anew.
   void redrawAll();
@@ -112,17 +116,24 @@ class Screen {
   std::size_t cellIndex(int line, int column) const {
     const int window = lines_ - 1;
     const int row = line > window ? window : (line - 1 + windowTop_) % window;
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(storedColumns_) +
            static_cast<std::size_t>(column - 1);
   }
   void recordCount(ScreenChange::Kind kind);
 
   int columns_;
   int lines_;
-  std::string cells_;  // each line `columns_` bytes: the window's ring, then the last line
+  // The widest the window has been: every line keeps that many cells, the columns past
+  // columns() hidden until the window grows again.
+  int storedColumns_;
+  std::string cells_;  // each line `storedColumns_` bytes: the window's ring, then the last line
   int windowTop_ = 0;  // the row of cells_ that holds line 1
   int line_ = 1;
   int column_ = 1;
+  // The cursor's column before resizes cut it, and where they left the cursor.
+  int cursorColumnBeforeCut_ = 1;
+  int cutCursorLine_ = 0;
+  int cutCursorColumn_ = 0;
   bool scrollAtFirstOutput_ = false;
   long scrolls_ = 0;
   bool recording_ = false;

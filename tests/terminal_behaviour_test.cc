@@ -347,6 +347,77 @@ TEST_F(TerminalBehaviourTest, ResizeDuringEntryLosesNothing) {
   EXPECT_EQ(crlf({entry, "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
 }
 
+// The question and its entry laid out anew at every width, so that nothing is cut: a
+// window narrower than the question, a long entry in a tiny window, then the old size.
+TEST_F(TerminalBehaviourTest, ResizesLayTheQuestionAndEntryOutAnew) {
+  const std::string twoHundred = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += static_cast<char>('A' + i % 26);
+    return text;
+  }();
+  struct Case {
+    const char* name;
+    std::string typedBefore;
+    std::vector<std::pair<int, int>> sizes;
+    int questionLine;  // after the resizes
+  };
+  // The setup's two empty lines come before the question. A window of 5 lines keeps the
+  // cursor's line and the three above it: the question's line becomes line 1.
+  const Case cases[] = {
+      {"narrower than the question", "", {{40, kLines}}, 3},
+      {"narrower than the question, then wide again", "C:", {{40, kLines}, {kColumns, kLines}},
+       3},
+      {"200 characters, 20 x 5, then 80 x 25", twoHundred, {{20, 5}, {kColumns, kLines}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"S"}, board_.root());
+    ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
+    harness.type(c.typedBefore);
+    const std::string before = kFirstQuestion + c.typedBefore;
+    ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+      return t.cursorLine() == 3 + static_cast<int>(before.size()) / kColumns;
+    })) << harness.screenText();
+    for (const auto& [columns, lines] : c.sizes) {
+      harness.resizeWindow(columns, lines);
+      // Each size seen by the run: the cursor's line and the one above show the layout's
+      // last two lines.
+      const auto width = static_cast<std::size_t>(columns);
+      const std::size_t lastStart = before.size() / width * width;
+      const auto trim = [](std::string row) {
+        while (row.ends_with(' ')) row.pop_back();
+        return row;
+      };
+      ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+        return t.cursorVisible() && t.row(t.cursorLine()) == trim(before.substr(lastStart)) &&
+               (lastStart == 0 ||
+                t.row(t.cursorLine() - 1) == trim(before.substr(lastStart - width, width))) &&
+               t.cursorColumn() == static_cast<int>(before.size() % width) + 1;
+      })) << columns << " x " << lines << "\n" << harness.screenText();
+    }
+    harness.type("Z");
+    // The question and the entry from the question's line, wrapped at the width, the
+    // cursor behind.
+    const std::string shown = kFirstQuestion + c.typedBefore + "Z";
+    const int columns = harness.terminal().columns();
+    std::vector<std::string> expected(static_cast<std::size_t>(c.questionLine - 1));
+    for (std::size_t at = 0; at < shown.size(); at += static_cast<std::size_t>(columns)) {
+      std::string row = shown.substr(at, static_cast<std::size_t>(columns));
+      while (row.ends_with(' ')) row.pop_back();
+      expected.push_back(row);
+    }
+    expected.resize(static_cast<std::size_t>(harness.terminal().lines()));
+    EXPECT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+      return t.rows() == expected && t.cursorVisible() &&
+             t.cursorColumn() == static_cast<int>(shown.size()) % columns + 1;
+    })) << harness.screenText();
+    harness.type("\rFILES\rALL.TXT\rno\r");
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(crlf({c.typedBefore + "Z", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
+  }
+}
+
 // The terminal answers the cursor question after 400 ms, as over a slow link: the answer
 // is never taken as keys, neither in the first entry nor by the shell after the run.
 TEST_F(TerminalBehaviourTest, LateCursorAnswerIsNoKey) {
