@@ -9,6 +9,7 @@
 
 #include "console/screen.h"
 #include "testing/dialogue.h"
+#include "testing/fake_character_set.h"
 #include "testing/fake_console.h"
 #include "testing/virtual_terminal.h"
 
@@ -241,7 +242,7 @@ class DisplayTerminalTest : public ::testing::Test {
       console_.addInput(terminal_->takeAnswers());
     }
     console_.setWindowSize(columns, lines);
-    console_.setUtf8(true);
+    console_.setCharacterSet(FakeCharacterSet::Kind::kUtf8);
     display_ = makeDisplay(console_);
   }
 
@@ -302,15 +303,43 @@ TEST_F(DisplayTerminalTest, ShowsCodePage437GlyphsAsUtf8) {
   EXPECT_EQ(shown().row(1), "\u263a\u00e9\u2588\u25d8\u2302\u00df |");
 }
 
-TEST_F(DisplayTerminalTest, WithoutUtf8ShowsBytesAndHidesControls) {
-  console_.addInput("\x1b[1;1R");
-  console_.setUtf8(false);
-  const std::unique_ptr<Display> plain = makeDisplay(console_);
-  plain->printText("\x01\x9b\xdb" "A");  // 9Bh would be CSI on an 8-bit terminal
-  plain->flush();
-  const std::string& out = console_.output();
-  EXPECT_NE(out.find("??\xdb" "A"), std::string::npos) << ::testing::PrintToString(out);
-  EXPECT_EQ(out.find('\x01'), std::string::npos) << ::testing::PrintToString(out);
+// Each byte shows as its code page 437 glyph in the locale's character set, '?' where the
+// set lacks it; no byte reaches the terminal as a control (9Bh would be CSI to an 8-bit
+// terminal, 01h and 7Fh act on any).
+TEST_F(DisplayTerminalTest, ShowsGlyphsInTheLocalesCharacterSet) {
+  using Kind = FakeCharacterSet::Kind;
+  struct GlyphCase {
+    Kind set;
+    std::string bytes;
+    std::string shown;
+  };
+  const GlyphCase cases[] = {
+      {Kind::kUtf8, "D\xb0\xb1\xb2\xdb.ZIP", "D\u2591\u2592\u2593\u2588.ZIP"},
+      {Kind::kUtf8, "A\x82\x81\x9a", "A\u00e9\u00fc\u00dc"},
+      {Kind::kUtf8, std::string("\x01\x9b\x7f\x00|", 5), "\u263a\u00a2\u2302 |"},
+      {Kind::kLatin1, "D\xb0\xb1\xb2\xdb.ZIP", "D????.ZIP"},
+      {Kind::kLatin1, "A\x82\x81\x9a", "A\xe9\xfc\xdc"},
+      {Kind::kLatin1, std::string("\x01\x9b\x7f\x00\xf8\xff|", 7), "?\xa2? \xb0\xa0|"},
+      {Kind::kAscii, "D\xb0\xb1\xb2\xdb.ZIP", "D????.ZIP"},
+      {Kind::kAscii, "A\x82\x81\x9a", "A???"},
+      {Kind::kAscii, std::string("\x01\x9b\x7f\x00|", 5), "??? |"},
+  };
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    FakeConsole console;
+    console.addInput("\x1b[1;1R");
+    console.setCharacterSet(c.set);
+    {
+      const std::unique_ptr<Display> display = makeDisplay(console);
+      display->printText(c.bytes);
+      display->flush();
+    }
+    const std::string& out = console.output();
+    EXPECT_NE(out.find(c.shown), std::string::npos) << testing::PrintToString(out);
+    for (const char control : {'\x01', '\x7f', '\x9b'}) {
+      EXPECT_EQ(out.find(control), std::string::npos) << testing::PrintToString(out);
+    }
+  }
 }
 
 TEST_F(DisplayTerminalTest, CursorShownOnlyWhileTheLineEditorWaits) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/code_page_437.h"
+#include "platform/character_set.h"
 
 namespace ravlin {
 
@@ -146,14 +147,15 @@ void KeyDecoder::feed(unsigned char byte) {
       } else if (byte == kDelByte) {
         // What the Backspace key sends on most terminals.
         emit(Key::of(KeyCode::kBackspace));
-      } else if (utf8_ && byte >= 0x80) {
-        startCharacter(byte);
+      } else if (byte >= 0x80) {
+        character_.clear();
+        readCharacter(byte);
       } else {
         emit(keyOfByte(byte));
       }
       return;
-    case State::kUtf8:
-      continueCharacter(byte);
+    case State::kCharacter:
+      readCharacter(byte);
       return;
     case State::kEscape:
       if (byte == '[') {
@@ -208,43 +210,27 @@ void KeyDecoder::feed(unsigned char byte) {
   }
 }
 
-// The lead byte of a UTF-8 character: how many bytes follow, and what the first of them
-// may be (no overlong form, no surrogate, nothing above U+10FFFF).
-void KeyDecoder::startCharacter(unsigned char byte) {
-  lowest_ = 0x80;
-  highest_ = 0xBF;
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    bytesToCome_ = 1;
-    codePoint_ = byte & 0x1Fu;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    bytesToCome_ = 2;
-    codePoint_ = byte & 0x0Fu;
-    if (byte == 0xE0) lowest_ = 0xA0;
-    if (byte == 0xED) highest_ = 0x9F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    bytesToCome_ = 3;
-    codePoint_ = byte & 0x07u;
-    if (byte == 0xF0) lowest_ = 0x90;
-    if (byte == 0xF4) highest_ = 0x8F;
-  } else {
-    emit(Key::of(KeyCode::kUnknown));
-    return;
+void KeyDecoder::readCharacter(unsigned char byte) {
+  character_.push_back(static_cast<char>(byte));
+  const CharacterSet::Decoded decoded = keys_->decode(character_);
+  switch (decoded.status) {
+    case CharacterSet::Status::kIncomplete:
+      state_ = State::kCharacter;
+      return;
+    case CharacterSet::Status::kCharacter: {
+      const std::optional<unsigned char> glyph = byteOfGlyph(decoded.codePoint);
+      emit(glyph ? Key::character(*glyph) : Key::of(KeyCode::kUnknown));
+      return;
+    }
+    case CharacterSet::Status::kInvalid:
+      if (character_.size() > 1) {
+        // Broken off: the character is refused, and the byte read afresh.
+        breakOff(byte);
+      } else {
+        emit(Key::of(KeyCode::kUnknown));
+      }
+      return;
   }
-  state_ = State::kUtf8;
-}
-
-void KeyDecoder::continueCharacter(unsigned char byte) {
-  if (byte < lowest_ || byte > highest_) {
-    // Broken off: the character is refused, and the byte read afresh.
-    breakOff(byte);
-    return;
-  }
-  codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
-  lowest_ = 0x80;
-  highest_ = 0xBF;
-  if (--bytesToCome_ > 0) return;
-  const std::optional<unsigned char> glyph = byteOfGlyph(codePoint_);
-  emit(glyph ? Key::character(*glyph) : Key::of(KeyCode::kUnknown));
 }
 
 void KeyDecoder::timedOut() {
@@ -256,9 +242,9 @@ void KeyDecoder::timedOut() {
 }
 
 std::optional<Key> KeyDecoder::nextKey() {
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
+  if (decoded_.empty()) return std::nullopt;
+  const Key key = decoded_.front();
+  decoded_.pop_front();
   return key;
 }
 
@@ -312,7 +298,7 @@ void KeyDecoder::emit(Key key) {
   // A key with Alt only rings the bell; the break key stays the break.
   if (alt_ && key.code != KeyCode::kBreak) key = Key::of(KeyCode::kUnknown);
   alt_ = false;
-  keys_.push_back(key);
+  decoded_.push_back(key);
   state_ = State::kGround;
   parameters_.clear();
   malformed_ = false;

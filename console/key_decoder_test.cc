@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/fake_character_set.h"
+
 namespace ravlin {
 namespace {
 
@@ -46,8 +48,10 @@ std::string names(const std::vector<Key>& keys) {
 
 // Feeds each chunk as the terminal reader does: bytes that arrive together, then, when a
 // sequence is still open, the timed-out event of the short wait.
-std::vector<Key> decode(const std::vector<std::string>& chunks) {
-  KeyDecoder decoder;
+std::vector<Key> decode(const std::vector<std::string>& chunks,
+                        FakeCharacterSet::Kind set = FakeCharacterSet::Kind::kAscii) {
+  const FakeCharacterSet characters(set);
+  KeyDecoder decoder(characters);
   std::vector<Key> keys;
   for (const std::string& chunk : chunks) {
     for (const char byte : chunk) decoder.feed(static_cast<unsigned char>(byte));
@@ -262,7 +266,8 @@ TEST(KeyDecoderTest, EveryAltKeyIsOneUnknownKey) {
 }
 
 TEST(KeyDecoderTest, WaitsOnlyInsideSequence) {
-  KeyDecoder decoder;
+  const FakeCharacterSet ascii(FakeCharacterSet::Kind::kAscii);
+  KeyDecoder decoder(ascii);
   decoder.feed('a');
   EXPECT_FALSE(decoder.inSequence());
   decoder.feed(0x1B);
@@ -286,11 +291,49 @@ TEST(KeyDecoderTest, MapsTerminalBackspaceAndControlBytes) {
       {{"\x03"}, {k(KeyCode::kBreak)}},
       {{"\t"}, {k(KeyCode::kTab)}},
       {{"\x0b\x0e\x05"}, {k(KeyCode::kHome), k(KeyCode::kEnd), k(KeyCode::kCtrlEnd)}},
-      {{"\xe9"}, {ch('\xe9')}},
   };
   for (const DecoderCase& c : cases) {
     SCOPED_TRACE(names(c.expected));
     EXPECT_EQ(names(decode(c.chunks)), names(c.expected));
+  }
+}
+
+// A typed character of the terminal's character set enters as the code page 437 byte of
+// its glyph; one the code page lacks, and bytes that make no character of the set, ring
+// the bell, and what follows them is read afresh.
+TEST(KeyDecoderTest, EntersCharactersOfTheCharacterSetAsCodePageBytes) {
+  using Kind = FakeCharacterSet::Kind;
+  struct CharacterCase {
+    Kind set;
+    std::vector<std::string> chunks;
+    std::vector<Key> expected;
+  };
+  const Key bell = k(KeyCode::kUnknown);
+  const CharacterCase cases[] = {
+      // UTF-8: é ü Ü ░ █ α, the euro sign (not in the code page), a character in pieces.
+      {Kind::kUtf8, {"\xc3\xa9\xc3\xbc\xc3\x9c"}, {ch('\x82'), ch('\x81'), ch('\x9a')}},
+      {Kind::kUtf8, {"\xe2\x96\x91\xe2\x96\x88\xce\xb1"}, {ch('\xb0'), ch('\xdb'), ch('\xe0')}},
+      {Kind::kUtf8, {"\xe2\x82\xac"}, {bell}},
+      {Kind::kUtf8, {"\xc3", "\xa9"}, {bell, bell}},
+      {Kind::kUtf8, {"a\xc3\xa9" "b"}, {ch('a'), ch('\x82'), ch('b')}},
+      // Broken or overlong forms: the bell, then the breaking byte as itself.
+      {Kind::kUtf8, {"\xc3" "a"}, {bell, ch('a')}},
+      {Kind::kUtf8, {"\xe2\x82\r"}, {bell, k(KeyCode::kEnter)}},
+      {Kind::kUtf8, {"\xc0\xa9"}, {bell, bell}},
+      {Kind::kUtf8, {"\xe0\x80\xa9"}, {bell, bell, bell}},
+      {Kind::kUtf8, {"\xc3\xc3\xa9"}, {bell, ch('\x82')}},
+      {Kind::kUtf8, {"\xc2\x85"}, {bell}},  // a control character of Unicode
+      // ISO-8859-1: é ü Ü as one byte each; the soft hyphen has no glyph.
+      {Kind::kLatin1, {"\xe9\xfc\xdc"}, {ch('\x82'), ch('\x81'), ch('\x9a')}},
+      {Kind::kLatin1, {"\xb0\xa0\xad"}, {ch('\xf8'), ch('\xff'), bell}},
+      // ASCII, the C locale's: every byte from 80h up rings the bell; é as UTF-8 twice.
+      {Kind::kAscii, {"\xe9"}, {bell}},
+      {Kind::kAscii, {"\xc3\xa9"}, {bell, bell}},
+      {Kind::kAscii, {"\x80\xff" "a"}, {bell, bell, ch('a')}},
+  };
+  for (const CharacterCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.chunks));
+    EXPECT_EQ(names(decode(c.chunks, c.set)), names(c.expected));
   }
 }
 
