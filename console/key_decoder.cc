@@ -47,9 +47,12 @@ bool splitParameters(std::string_view text, int& first, int& second) {
   return true;
 }
 
-// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl. Shift and Alt
-// are tolerated (the key acts as without them); Ctrl gives the Ctrl form where there is one.
-bool validModifier(int modifier) { return modifier >= 1 && modifier <= 8; }
+// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl. Shift is
+// tolerated (the key acts as without it); Ctrl gives the Ctrl form where there is one; a
+// key with Alt, as every Alt key, only rings the bell.
+bool validModifier(int modifier) {
+  return modifier >= 1 && modifier <= 8 && ((modifier - 1) & 2) == 0;
+}
 bool hasCtrl(int modifier) { return ((modifier - 1) & 4) != 0; }
 
 // The key of a final letter of CSI 1;m X or SS3 X, or kUnknown. rxvt sends the arrows

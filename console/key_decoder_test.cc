@@ -117,14 +117,14 @@ TEST(KeyDecoderTest, DecodesTerminalSequences) {
       {{"\x1b[1;2P"}, {fn(1)}},
       {{"\x1b[[A"}, {fn(1)}},
       {{"\x1b[[E"}, {fn(5)}},
-      // Shift and Alt are tolerated; Ctrl+Shift still counts as Ctrl.
+      // Shift is tolerated; Ctrl+Shift still counts as Ctrl; with Alt a key is the bell's.
       {{"\x1b[1;2C"}, {k(KeyCode::kRight)}},
-      {{"\x1b[1;3D"}, {k(KeyCode::kLeft)}},
+      {{"\x1b[1;3D"}, {k(KeyCode::kUnknown)}},
       {{"\x1b[1;6C"}, {k(KeyCode::kCtrlRight)}},
-      {{"\x1b[1;8D"}, {k(KeyCode::kCtrlLeft)}},
+      {{"\x1b[1;8D"}, {k(KeyCode::kUnknown)}},
       {{"\x1b[3;2~"}, {k(KeyCode::kDel)}},
-      {{"\x1b[15;4~"}, {fn(5)}},
-      {{"\x1b[24;7~"}, {fn(12)}},
+      {{"\x1b[15;4~"}, {k(KeyCode::kUnknown)}},
+      {{"\x1b[24;7~"}, {k(KeyCode::kUnknown)}},
       // Sequences that name no key sound the bell, and nothing of them is typed.
       {{"\x1b[16~"}, {k(KeyCode::kUnknown)}},
       {{"\x1b[30~"}, {k(KeyCode::kUnknown)}},
@@ -167,7 +167,7 @@ TEST(KeyDecoderTest, DecodesTheKeysOfEachCommonTerminal) {
       {"xterm and VTE",
        {{"\x1b[A", up},          {"\x1b[B", down},        {"\x1b[C", right},
         {"\x1b[D", left},        {"\x1b[1;5C", ctrlRight}, {"\x1b[1;5D", ctrlLeft},
-        {"\x1b[1;2C", right},    {"\x1b[1;3D", left},      {"\x1b[H", home},
+        {"\x1b[1;2C", right},    {"\x1b[1;3D", k(KeyCode::kUnknown)},      {"\x1b[H", home},
         {"\x1b[F", end},         {"\x1bOH", home},         {"\x1bOF", end},
         {"\x1b[1;5H", ctrlHome}, {"\x1b[1;5F", ctrlEnd},   {"\x1b[2~", ins},
         {"\x1b[3~", del},        {"\x1b[3;5~", del},       {"\x1b[5~", pgUp},
