@@ -205,7 +205,8 @@ TEST(KeyDecoderTest, DecodesTheKeysOfEachCommonTerminal) {
   };
   for (const TerminalCase& c : cases) {
     for (const TerminalKey& key : c.keys) {
-      SCOPED_TRACE(std::string(c.terminal) + ": " + testing::PrintToString(std::string(key.sequence)));
+      SCOPED_TRACE(std::string(c.terminal) + ": " +
+                   testing::PrintToString(std::string(key.sequence)));
       // Alone, and between characters typed around it.
       EXPECT_EQ(names(decode({key.sequence})), names({key.expected}));
       EXPECT_EQ(names(decode({std::string("a") + key.sequence + "b"})),

@@ -76,7 +76,8 @@ std::string enterLine(Display& display, Keyboard& keyboard, std::string_view pro
 // typed line, the line end.
 std::string askQuestion(Display& display, Keyboard& keyboard, std::string_view prompt,
                         const CallSite& site) {
-  std::string answer = enterLine(display, keyboard, std::string(prompt).append(kQuestionMark), site);
+  std::string answer =
+      enterLine(display, keyboard, std::string(prompt).append(kQuestionMark), site);
   display.lineEnd();
   return answer;
 }

@@ -52,14 +52,17 @@ void LineEditor::start(std::size_t promptCells) {
   startColumn_ = static_cast<int>(origin % columns) + 1;
   prompt_.clear();
   for (long cell = origin; cell < cursor; ++cell) {
-    prompt_ += screen_.row(static_cast<int>(cell / columns) + 1)[static_cast<std::size_t>(cell % columns)];
+    const std::string row = screen_.row(static_cast<int>(cell / columns) + 1);
+    prompt_ += row[static_cast<std::size_t>(cell % columns)];
   }
 }
 
 void LineEditor::relayout(int linesUp) {
   // What the old layout covered is blanked first, what its lines kept past the width too.
-  const std::size_t oldEnd = static_cast<std::size_t>(startColumn_ - 1) + prompt_.size() + text_.size();
-  const int oldLines = static_cast<int>(oldEnd / static_cast<std::size_t>(std::max(layoutColumns_, 1))) + 1;
+  const std::size_t oldEnd =
+      static_cast<std::size_t>(startColumn_ - 1) + prompt_.size() + text_.size();
+  const auto oldWidth = static_cast<std::size_t>(std::max(layoutColumns_, 1));
+  const int oldLines = static_cast<int>(oldEnd / oldWidth) + 1;
   startLine_ -= linesUp;
   startColumn_ = std::min(startColumn_, screen_.columns());
   layoutColumns_ = screen_.columns();

@@ -4,8 +4,8 @@
 // The display when standard output is not a terminal: the dialogue's characters go out as
 // the bytes they are, every line end as CR LF, and only the output column is kept, for the
 // item fit rule over 80 columns and for the line end that a character past the last
-// column makes first, as it does on the screen. There is no screen to clear, no cursor and no bell: a full
-// build's million lines cost no screen cells and no scrolling.
+// column makes first, as it does on the screen. There is no screen to clear, no cursor
+// and no bell: a full build's million lines cost no screen cells and no scrolling.
 
 #include <string_view>
 

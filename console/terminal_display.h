@@ -3,11 +3,12 @@
 
 // The display on a terminal: the program keeps its own screen model (the window's size,
 // 80 x 25 when unknown; the text window every line but the last) and draws its changes
-// with ECMA-48 / xterm sequences, code page 437 glyphs in the locale's character set ('?'
-// for one the set lacks). The screen is not cleared at start: the first drawing asks the terminal where its
-// cursor stands, and output begins there. The cursor is hidden except while the line editor
-// waits for a key. A window of a new size is measured again, and the screen drawn anew
-// at that size; so is it when the program is continued after a stop.
+// with ECMA-48 / xterm sequences, code page 437 glyphs in the locale's character set
+// ('?' for one the set lacks). The screen is not cleared at start: the first drawing asks
+// the terminal where its cursor stands, and output begins there. The cursor is hidden
+// except while the line editor waits for a key. A window of a new size is measured again,
+// and the screen drawn anew at that size; so is it when the program is continued after a
+// stop.
 
 #include <string>
 #include <string_view>

@@ -85,7 +85,9 @@ CharacterSet::Decoded LocaleCharacterSet::decode(std::string_view bytes) const {
   if (result == static_cast<std::size_t>(-1) || inLeft != 0) return {Status::kInvalid, 0};
   if (outLeft == unit.size()) return {Status::kIncomplete, 0};
   if (outLeft != 0) return {Status::kInvalid, 0};
-  const auto at = [&unit](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(unit[i])); };
+  const auto at = [&unit](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(unit[i]));
+  };
   return {Status::kCharacter, at(0) | (at(1) << 8) | (at(2) << 16) | (at(3) << 24)};
 }
 
