@@ -25,8 +25,11 @@ std::size_t writePrompt(Display& display, Screen* shown, std::string_view prompt
     return 0;
   }
   const long columns = shown->columns();
+  // The cursor's cell counted from the start, as if no line had scrolled away; a cursor
+  // that starts on the last line stands a line below the one it is put on.
   const auto offset = [&] {
-    return (static_cast<long>(shown->line()) + shown->scrollCount()) * columns + shown->column();
+    const long line = static_cast<long>(shown->line()) + (shown->scrollPending() ? 1 : 0);
+    return (line + shown->scrollCount()) * columns + shown->column();
   };
   const long before = offset();
   display.writeDirect(prompt);

@@ -95,6 +95,8 @@ class Screen {
   std::string row(int line) const;
   /// How many lines the window scrolled since the start.
   long scrollCount() const { return scrolls_; }
+  /// True while the scroll of the first output (see startAt) is still to come.
+  bool scrollPending() const { return scrollAtFirstOutput_; }
 
   /// Turns the list of changes on or off (off at first; turning it off empties it).
   void setRecording(bool on);
