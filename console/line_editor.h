@@ -43,9 +43,9 @@ class LineEditor {
   /// Puts the cursor behind the line's last character (where the line end that follows
   /// it starts from, and where "*Break*" goes).
   void finish();
-  /// The screen took a new size, its content moved up `linesUp` lines: the prompt and the
-  /// typed line are laid out again at the new width, from where the prompt began (line 1
-  /// when that has scrolled away), and drawn whole.
+  /// The screen took a new size, its content moved up `linesUp` lines (down when
+  /// negative): the prompt and the typed line are laid out again at the new width, from
+  /// where the prompt began (line 1 when that has scrolled away), and drawn whole.
   void relayout(int linesUp);
 
   const std::string& text() const { return text_; }

@@ -400,9 +400,9 @@ TEST(LineEditorRelayoutTest, LaysOutPromptAndLineAnewAtEveryWidth) {
       {"narrower, then as wide as before", "C:\\LM", {{40, 25}, {80, 25}}, "X", 2, 0},
       {"narrower and wider while typing", "C:", {{30, 25}, {100, 30}, {61, 25}}, "\\LM", 2, 0},
       // The window of 4 lines keeps the cursor's line and three above it: the earlier
-      // output is gone, the prompt's beginning scrolls away and comes back at the top.
+      // output and the prompt's beginning go above the window and come back.
       {"200 characters, a tiny window, then the old size", twoHundred, {{20, 5}, {80, 25}},
-       "Z", 1, 0},
+       "Z", 2, 0},
       {"200 characters in a window too small for them", twoHundred, {{20, 5}}, "Z", 1, 9},
   };
   for (const Case& c : cases) {

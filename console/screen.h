@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,9 +85,11 @@ class Screen {
   /// The screen of a window of a new size: each line shown up to the new width, what lies
   /// past it kept and shown again when the window grows (a line blanked or scrolled in
   /// loses it), the lines up to the cursor's kept from the bottom up when the window has
-  /// fewer lines, the last line kept last. The cursor keeps its line's content; a column
-  /// past the last stands in pending wrap. Gives how many lines the content moved up.
-  /// Recorded as a clear, then every line as text.
+  /// fewer lines, the last line kept last. Lines that went above the window (by this or
+  /// by scrolling, since the last clear) come back at the top, the rest moving down, as
+  /// far as the window has room below its last line in use. The cursor keeps its line's
+  /// content; a column past the last stands in pending wrap. Gives how many lines the
+  /// content moved up (negative: down). Recorded as a clear, then every line as text.
   int resize(int columns, int lines);
   /// Records every line as text, behind a clear: what draws the whole screen anew.
   void redrawAll();
@@ -112,6 +115,7 @@ class Screen {
   /// Puts every byte of `glyphs` as a glyph, a line at a time.
   void placeGlyphs(std::string_view glyphs);
   void scrollWindow();
+  void keepAbove(std::string_view row);
   void recordText(int line, int column, std::string_view glyphs);
   /// Where a cell lies in cells_: the window's lines are a ring that begins at
   /// windowTop_, so scrolling moves no cell; the last line lies behind them.
@@ -125,6 +129,7 @@ class Screen {
 
   int columns_;
   int lines_;
+  int maxLines_;  // the tallest the window has been
   // The widest the window has been: every line keeps that many cells, the columns past
   // columns() hidden until the window grows again.
   int storedColumns_;
@@ -138,6 +143,9 @@ class Screen {
   int cutCursorColumn_ = 0;
   bool scrollAtFirstOutput_ = false;
   long scrolls_ = 0;
+  // The lines above the window, scrolled away or taken away by a resize, the nearest last;
+  // no more than the tallest window holds.
+  std::deque<std::string> above_;
   bool recording_ = false;
   std::vector<ScreenChange> changes_;
 };

@@ -385,12 +385,12 @@ TEST_F(TerminalBehaviourTest, ResizesLayTheQuestionAndEntryOutAnew) {
     int questionLine;  // after the resizes
   };
   // The setup's two empty lines come before the question. A window of 5 lines keeps the
-  // cursor's line and the three above it: the question's line becomes line 1.
+  // cursor's line and the three above it; what went above comes back at 25 lines.
   const Case cases[] = {
       {"narrower than the question", "", {{40, kLines}}, 3},
       {"narrower than the question, then wide again", "C:", {{40, kLines}, {kColumns, kLines}},
        3},
-      {"200 characters, 20 x 5, then 80 x 25", twoHundred, {{20, 5}, {kColumns, kLines}}, 1},
+      {"200 characters, 20 x 5, then 80 x 25", twoHundred, {{20, 5}, {kColumns, kLines}}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
