@@ -1,5 +1,9 @@
 #include "console/code_page_437.h"
 
+#include <algorithm>
+
+#include "platform/character_set.h"
+
 namespace ravlin {
 namespace {
 
@@ -51,6 +55,24 @@ std::optional<unsigned char> byteOfGlyph(char32_t codePoint) {
     if (kCodePage437[byte] == codePoint) return static_cast<unsigned char>(byte);
   }
   return std::nullopt;
+}
+
+GlyphTable glyphTable(const CharacterSet& set) {
+  GlyphTable table;
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string& shown = table[static_cast<std::size_t>(byte)];
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.assign(1, static_cast<char>(byte));
+      continue;
+    }
+    shown = set.encode(glyphOf(static_cast<unsigned char>(byte)));
+    // A control byte (a shift sequence's Esc, say) would act instead of showing.
+    const bool acts = std::any_of(shown.begin(), shown.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (shown.empty() || acts) shown.assign(1, '?');
+  }
+  return table;
 }
 
 }  // namespace ravlin

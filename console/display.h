@@ -30,7 +30,8 @@ class Display {
 
   /// When the window's size changed, or the program was continued after a stop, since
   /// the last look: measures the window again and draws the whole screen anew, and gives
-  /// true, with the lines the screen's content moved up to keep the cursor in the window.
+  /// true, with the lines the screen's content moved up to keep the cursor in the window
+  /// (negative: down, as lines above the window came back).
   /// Every print does it first; line editing asks when the keyboard tells of a change.
   virtual bool catchUpWithTerminal(int& linesUp) = 0;
 

@@ -1,5 +1,6 @@
 #include "console/display.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "console/screen.h"
 #include "testing/dialogue.h"
+#include "testing/fake_character_set.h"
 #include "testing/fake_console.h"
 #include "testing/virtual_terminal.h"
 
@@ -77,13 +79,47 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
          d.printText("z");
        },
        std::string(66, 'a') + "\t01234567\r\nz"},
+      // A character written after the last column first ends the line, as on the screen.
+      {"a text longer than the line is ended at the last column",
+       [](Display& d) { d.printLine(std::string(100, 'x')); },
+       kEighty + "\r\n" + std::string(20, 'x') + "\r\n"},
+      {"a TAB at the last column fills it, the next character begins a line",
+       [](Display& d) { d.printText(std::string(79, 'a') + "\tb"); },
+       std::string(79, 'a') + "\t\r\nb"},
+      {"a TAB after the last column begins a line, and blanks to column 9",
+       [](Display& d) {
+         d.printText(kEighty);
+         d.writeDirect("\t");
+         d.printText(std::string(72, 'y'));  // column 9 to the last
+         d.printText("z");
+       },
+       kEighty + "\r\n\t" + std::string(72, 'y') + "\r\nz"},
+      // A full build's and an update's line of a name of a letter and eleven TABs: the
+      // ninth TAB (full build) or eighth (update) reaches the line's end, the next begins
+      // the next line.
+      {"TABs carry a full build's name past the last column",
+       [](Display& d) {
+         d.printText("Adding ");
+         d.printLine("A\t\t\t\t\t\t\t\t\t\t\t");
+         d.printLine("next");
+       },
+       "Adding A" + std::string(9, '\t') + "\r\n\t\t\r\nnext\r\n"},
+      {"TABs carry an update's name past the last column",
+       [](Display& d) {
+         d.printText("Adding the file ");
+         d.printText("A\t\t\t\t\t\t\t\t\t\t\t");
+         d.printLine(" To the RAVLIN.BBS file!");
+       },
+       "Adding the file A" + std::string(8, '\t') + "\r\n\t\t\t To the RAVLIN.BBS file!\r\n"},
+      {"a control byte shown as a glyph wraps as a character",
+       [](Display& d) { d.printText(kEighty + "\x01"); }, kEighty + "\r\n\x01"},
       {"writeDirect has no item fit rule",
        [](Display& d) {
          d.printText(std::string(74, 'a'));
          d.writeDirect("0123456789");
          d.lineEnd();
        },
-       std::string(74, 'a') + "0123456789\r\n"},
+       std::string(74, 'a') + "012345\r\n6789\r\n"},
       {"clearScreen writes nothing", [](Display& d) {
          d.printText("ab");
          d.clearScreen();
@@ -132,6 +168,39 @@ TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
   }
 }
 
+// A full build's lines through an output buffer of 64 KiB, as the console's: whichever
+// line meets the buffer's end (the first name 4 to 11 bytes long shifts where), every
+// byte arrives once and in order, the line ends included.
+TEST_F(DisplayRedirectedTest, FullBuildLinesLoseNothingWhereTheOutputBufferFills) {
+  constexpr std::size_t kBufferBytes = 64 * 1024;
+  for (std::size_t first = 4; first <= 11; ++first) {
+    SCOPED_TRACE("first name of " + std::to_string(first) + " bytes");
+    std::vector<std::string> names{std::string(first, 'F')};
+    for (int i = 0; names.size() < 12000; ++i) {
+      // Names of 1 to 12 bytes, so that every line length meets the buffer's end.
+      names.push_back(std::string(1 + i % 12, static_cast<char>('A' + i % 26)));
+    }
+    FakeConsole console;
+    console.setTerminal(true, false);
+    console.useOutputBuffer(kBufferBytes);
+    std::string expected;
+    {
+      const std::unique_ptr<Display> display = makeDisplay(console);
+      for (const std::string& name : names) {
+        display->printText("Adding ");
+        display->printLine(name);
+        expected += "Adding " + name + "\r\n";
+      }
+      display->flush();
+    }
+    ASSERT_GT(expected.size(), 2 * kBufferBytes);
+    EXPECT_TRUE(console.output() == expected)
+        << "the output differs from byte "
+        << std::mismatch(expected.begin(), expected.end(), console.output().begin(),
+                         console.output().end()).first - expected.begin();
+  }
+}
+
 TEST_F(DisplayRedirectedTest, AsksNothingOfTheTerminal) {
   console_.addInput("\x1b[3;4R");
   {
@@ -173,7 +242,7 @@ class DisplayTerminalTest : public ::testing::Test {
       console_.addInput(terminal_->takeAnswers());
     }
     console_.setWindowSize(columns, lines);
-    console_.setUtf8(true);
+    console_.setCharacterSet(FakeCharacterSet::Kind::kUtf8);
     display_ = makeDisplay(console_);
   }
 
@@ -234,15 +303,43 @@ TEST_F(DisplayTerminalTest, ShowsCodePage437GlyphsAsUtf8) {
   EXPECT_EQ(shown().row(1), "\u263a\u00e9\u2588\u25d8\u2302\u00df |");
 }
 
-TEST_F(DisplayTerminalTest, WithoutUtf8ShowsBytesAndHidesControls) {
-  console_.addInput("\x1b[1;1R");
-  console_.setUtf8(false);
-  const std::unique_ptr<Display> plain = makeDisplay(console_);
-  plain->printText("\x01\x9b\xdb" "A");  // 9Bh would be CSI on an 8-bit terminal
-  plain->flush();
-  const std::string& out = console_.output();
-  EXPECT_NE(out.find("??\xdb" "A"), std::string::npos) << ::testing::PrintToString(out);
-  EXPECT_EQ(out.find('\x01'), std::string::npos) << ::testing::PrintToString(out);
+// Each byte shows as its code page 437 glyph in the locale's character set, '?' where the
+// set lacks it; no byte reaches the terminal as a control (9Bh would be CSI to an 8-bit
+// terminal, 01h and 7Fh act on any).
+TEST_F(DisplayTerminalTest, ShowsGlyphsInTheLocalesCharacterSet) {
+  using Kind = FakeCharacterSet::Kind;
+  struct GlyphCase {
+    Kind set;
+    std::string bytes;
+    std::string shown;
+  };
+  const GlyphCase cases[] = {
+      {Kind::kUtf8, "D\xb0\xb1\xb2\xdb.ZIP", "D\u2591\u2592\u2593\u2588.ZIP"},
+      {Kind::kUtf8, "A\x82\x81\x9a", "A\u00e9\u00fc\u00dc"},
+      {Kind::kUtf8, std::string("\x01\x9b\x7f\x00|", 5), "\u263a\u00a2\u2302 |"},
+      {Kind::kLatin1, "D\xb0\xb1\xb2\xdb.ZIP", "D????.ZIP"},
+      {Kind::kLatin1, "A\x82\x81\x9a", "A\xe9\xfc\xdc"},
+      {Kind::kLatin1, std::string("\x01\x9b\x7f\x00\xf8\xff|", 7), "?\xa2? \xb0\xa0|"},
+      {Kind::kAscii, "D\xb0\xb1\xb2\xdb.ZIP", "D????.ZIP"},
+      {Kind::kAscii, "A\x82\x81\x9a", "A???"},
+      {Kind::kAscii, std::string("\x01\x9b\x7f\x00|", 5), "??? |"},
+  };
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    FakeConsole console;
+    console.addInput("\x1b[1;1R");
+    console.setCharacterSet(c.set);
+    {
+      const std::unique_ptr<Display> display = makeDisplay(console);
+      display->printText(c.bytes);
+      display->flush();
+    }
+    const std::string& out = console.output();
+    EXPECT_NE(out.find(c.shown), std::string::npos) << testing::PrintToString(out);
+    for (const char control : {'\x01', '\x7f', '\x9b'}) {
+      EXPECT_EQ(out.find(control), std::string::npos) << testing::PrintToString(out);
+    }
+  }
 }
 
 TEST_F(DisplayTerminalTest, CursorShownOnlyWhileTheLineEditorWaits) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/code_page_437.h"
+#include "platform/character_set.h"
 
 namespace ravlin {
 
@@ -46,18 +47,26 @@ bool splitParameters(std::string_view text, int& first, int& second) {
   return true;
 }
 
-// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl. Shift and Alt
-// are tolerated (the key acts as without them); Ctrl gives the Ctrl form where there is one.
-bool validModifier(int modifier) { return modifier >= 1 && modifier <= 8; }
+// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl. Shift is
+// tolerated (the key acts as without it); Ctrl gives the Ctrl form where there is one; a
+// key with Alt, as every Alt key, only rings the bell.
+bool validModifier(int modifier) {
+  return modifier >= 1 && modifier <= 8 && ((modifier - 1) & 2) == 0;
+}
 bool hasCtrl(int modifier) { return ((modifier - 1) & 4) != 0; }
 
-// The key of a final letter of CSI 1;m X or SS3 X, or kUnknown.
+// The key of a final letter of CSI 1;m X or SS3 X, or kUnknown. rxvt sends the arrows
+// with Shift as CSI a to d and with Ctrl as SS3 a to d; the letter's case is the modifier.
 Key keyOfLetter(unsigned char final, bool ctrl) {
   switch (final) {
-    case 'A': return Key::of(KeyCode::kUp);
-    case 'B': return Key::of(KeyCode::kDown);
-    case 'C': return Key::of(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
-    case 'D': return Key::of(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
+    case 'A':
+    case 'a': return Key::of(KeyCode::kUp);
+    case 'B':
+    case 'b': return Key::of(KeyCode::kDown);
+    case 'C':
+    case 'c': return Key::of(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
+    case 'D':
+    case 'd': return Key::of(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
     case 'H': return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
     case 'F': return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
     case 'P': return Key::functionKey(1);
@@ -91,6 +100,15 @@ Key keyOfTilde(int number, bool ctrl) {
     case 21: return Key::functionKey(10);
     case 23: return Key::functionKey(11);
     case 24: return Key::functionKey(12);
+    // rxvt's F3 to F10 with Shift (F13 to F20 of other terminals): function keys all the same.
+    case 25: return Key::functionKey(3);
+    case 26: return Key::functionKey(4);
+    case 28: return Key::functionKey(5);
+    case 29: return Key::functionKey(6);
+    case 31: return Key::functionKey(7);
+    case 32: return Key::functionKey(8);
+    case 33: return Key::functionKey(9);
+    case 34: return Key::functionKey(10);
     default: return Key::of(KeyCode::kUnknown);
   }
 }
@@ -132,28 +150,33 @@ void KeyDecoder::feed(unsigned char byte) {
       } else if (byte == kDelByte) {
         // What the Backspace key sends on most terminals.
         emit(Key::of(KeyCode::kBackspace));
-      } else if (utf8_ && byte >= 0x80) {
-        startCharacter(byte);
+      } else if (byte >= 0x80) {
+        character_.clear();
+        readCharacter(byte);
       } else {
         emit(keyOfByte(byte));
       }
       return;
-    case State::kUtf8:
-      continueCharacter(byte);
+    case State::kCharacter:
+      readCharacter(byte);
       return;
     case State::kEscape:
       if (byte == '[') {
         state_ = State::kCsi;
       } else if (byte == 'O') {
         state_ = State::kSs3;
-      } else if (byte < 0x20 || byte == kDelByte) {
-        // Esc and a control key typed fast (Esc twice, Esc and Enter, Esc and Ctrl-C): no
-        // terminal sends them as one key, so both count.
-        emit(Key::of(KeyCode::kEsc));
-        feed(byte);
-      } else {
-        // Alt with a key.
+      } else if (byte == kEscByte && alt_) {
+        // Alt+Esc, and a new Esc behind it.
         emit(Key::of(KeyCode::kUnknown));
+        state_ = State::kEscape;
+      } else {
+        // Esc before any key (a character, Enter, Backspace, Tab, another Esc, a whole
+        // sequence as rxvt sends Alt+arrows) is that key with Alt: the key decoded next is
+        // the bell's.
+        alt_ = true;
+        if (byte == kEscByte) return;  // a sequence may follow
+        state_ = State::kGround;
+        feed(byte);
       }
       return;
     case State::kCsiBracket:
@@ -168,6 +191,9 @@ void KeyDecoder::feed(unsigned char byte) {
     case State::kSs3:
       if (state_ == State::kCsi && byte == '[' && parameters_.empty() && !malformed_) {
         state_ = State::kCsiBracket;
+      } else if (state_ == State::kCsi && byte == '$' && !parameters_.empty()) {
+        // rxvt's Shift form of the VT220 keys, CSI n $: '$' ends it in place of '~'.
+        finishCsi(byte);
       } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
         if (isIntermediateByte(byte) || parameters_.size() >= kMaxParameters) {
           malformed_ = true;
@@ -187,57 +213,41 @@ void KeyDecoder::feed(unsigned char byte) {
   }
 }
 
-// The lead byte of a UTF-8 character: how many bytes follow, and what the first of them
-// may be (no overlong form, no surrogate, nothing above U+10FFFF).
-void KeyDecoder::startCharacter(unsigned char byte) {
-  lowest_ = 0x80;
-  highest_ = 0xBF;
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    bytesToCome_ = 1;
-    codePoint_ = byte & 0x1Fu;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    bytesToCome_ = 2;
-    codePoint_ = byte & 0x0Fu;
-    if (byte == 0xE0) lowest_ = 0xA0;
-    if (byte == 0xED) highest_ = 0x9F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    bytesToCome_ = 3;
-    codePoint_ = byte & 0x07u;
-    if (byte == 0xF0) lowest_ = 0x90;
-    if (byte == 0xF4) highest_ = 0x8F;
-  } else {
-    emit(Key::of(KeyCode::kUnknown));
-    return;
+void KeyDecoder::readCharacter(unsigned char byte) {
+  character_.push_back(static_cast<char>(byte));
+  const CharacterSet::Decoded decoded = keys_->decode(character_);
+  switch (decoded.status) {
+    case CharacterSet::Status::kIncomplete:
+      state_ = State::kCharacter;
+      return;
+    case CharacterSet::Status::kCharacter: {
+      const std::optional<unsigned char> glyph = byteOfGlyph(decoded.codePoint);
+      emit(glyph ? Key::character(*glyph) : Key::of(KeyCode::kUnknown));
+      return;
+    }
+    case CharacterSet::Status::kInvalid:
+      if (character_.size() > 1) {
+        // Broken off: the character is refused, and the byte read afresh.
+        breakOff(byte);
+      } else {
+        emit(Key::of(KeyCode::kUnknown));
+      }
+      return;
   }
-  state_ = State::kUtf8;
-}
-
-void KeyDecoder::continueCharacter(unsigned char byte) {
-  if (byte < lowest_ || byte > highest_) {
-    // Broken off: the character is refused, and the byte read afresh.
-    breakOff(byte);
-    return;
-  }
-  codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
-  lowest_ = 0x80;
-  highest_ = 0xBF;
-  if (--bytesToCome_ > 0) return;
-  const std::optional<unsigned char> glyph = byteOfGlyph(codePoint_);
-  emit(glyph ? Key::character(*glyph) : Key::of(KeyCode::kUnknown));
 }
 
 void KeyDecoder::timedOut() {
   if (state_ == State::kEscape) {
-    emit(Key::of(KeyCode::kEsc));
+    emit(Key::of(alt_ ? KeyCode::kUnknown : KeyCode::kEsc));
   } else if (state_ != State::kGround) {
     emit(Key::of(KeyCode::kUnknown));
   }
 }
 
 std::optional<Key> KeyDecoder::nextKey() {
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
+  if (decoded_.empty()) return std::nullopt;
+  const Key key = decoded_.front();
+  decoded_.pop_front();
   return key;
 }
 
@@ -247,8 +257,13 @@ void KeyDecoder::finishCsi(unsigned char final) {
   Key key = Key::of(KeyCode::kUnknown);
   if (!malformed_ && splitParameters(parameters_, number, modifier) &&
       validModifier(modifier)) {
+    const bool oneNumber = parameters_.find(';') == std::string::npos;
     if (final == '~') {
       key = keyOfTilde(number, hasCtrl(modifier));
+    } else if ((final == '^' || final == '@' || final == '$') && oneNumber) {
+      // rxvt's modified VT220 keys: CSI n ^ with Ctrl, CSI n @ with Ctrl+Shift, CSI n $
+      // with Shift.
+      key = keyOfTilde(number, final != '$');
     } else if (number == 1) {
       key = keyOfLetter(final, hasCtrl(modifier));
     }
@@ -264,8 +279,13 @@ void KeyDecoder::finishSs3(unsigned char final) {
   if (!malformed_ && splitParameters(parameters_, first, second)) {
     const bool hasSemicolon = parameters_.find(';') != std::string::npos;
     const int modifier = hasSemicolon ? second : first;
+    // The terminal is left in the normal cursor mode, where the arrows come as CSI: an
+    // arrow as SS3 without a modifier is PuTTY's Ctrl form (rxvt's has a small letter).
+    const bool ctrlArrow = parameters_.empty() && (final == 'C' || final == 'D' ||
+                                                   (final >= 'a' && final <= 'd'));
     if ((!hasSemicolon || first == 1) && validModifier(modifier)) {
-      key = final == 'M' ? Key::of(KeyCode::kEnter) : keyOfLetter(final, hasCtrl(modifier));
+      key = final == 'M' ? Key::of(KeyCode::kEnter)
+                         : keyOfLetter(final, ctrlArrow || hasCtrl(modifier));
     }
   }
   emit(key);
@@ -278,7 +298,10 @@ void KeyDecoder::breakOff(unsigned char byte) {
 }
 
 void KeyDecoder::emit(Key key) {
-  keys_.push_back(key);
+  // A key with Alt only rings the bell; the break key stays the break.
+  if (alt_ && key.code != KeyCode::kBreak) key = Key::of(KeyCode::kUnknown);
+  alt_ = false;
+  decoded_.push_back(key);
   state_ = State::kGround;
   parameters_.clear();
   malformed_ = false;

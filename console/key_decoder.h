@@ -6,8 +6,10 @@
 // On a terminal in raw mode the editing keys arrive as the usual xterm / VT220 control
 // sequences (CSI and SS3 forms, with or without a modifier parameter); KeyDecoder turns
 // them into keys. A lone Esc is told from the start of a sequence by a short wait: the
-// reader feeds a timed-out event when no byte followed within kEscapeWaitMs. Sequences
-// that name no key of line editing become kUnknown, which sounds the bell.
+// reader feeds a timed-out event when no byte followed within kEscapeWaitMs. An Esc with
+// any key behind it (a character, Enter, Backspace, Tab, Esc, a sequence) is that key
+// with Alt, and kUnknown, as are sequences that name no key of line editing: the bell.
+// Only the break key keeps its meaning behind an Esc.
 //
 // Standard input that is not a terminal gives plain bytes; RedirectedKeys turns them into
 // keys, a line end being CR, LF or CR LF (counted once), so that both DOS and Linux answer
@@ -23,6 +25,8 @@
 #include <string>
 
 namespace ravlin {
+
+class CharacterSet;
 
 enum class KeyCode : std::uint8_t {
   kCharacter,  // a character of the typed line: Key::byte
@@ -73,15 +77,17 @@ Key keyOfByte(unsigned char byte);
 /// Decodes the bytes of a terminal in raw mode. Feed every byte read, and timedOut() when
 /// no byte came within kEscapeWaitMs while inSequence(); take the keys with nextKey().
 ///
-/// When the terminal's keys come as UTF-8, a character typed as several bytes enters as
-/// the code page 437 byte whose glyph it is (an e with acute accent as 82h); one that the
-/// code page has no glyph for, and a byte that is no UTF-8, is kUnknown.
+/// Bytes from 80h up are characters of the terminal's character set: one enters as the
+/// code page 437 byte whose glyph it is (an e with acute accent as 82h); one that the
+/// code page has no glyph for, and bytes that make no character of the set (every byte
+/// from 80h up in ASCII, the C locale's), are kUnknown.
 class KeyDecoder {
  public:
   /// How long to wait after an Esc (or a partial sequence) for the rest of it.
   static constexpr int kEscapeWaitMs = 50;
 
-  explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
+  /// `keys` outlives the decoder.
+  explicit KeyDecoder(const CharacterSet& keys) : keys_(&keys) {}
 
   void feed(unsigned char byte);
   /// No byte followed in time: a lone Esc is the Esc key, a broken sequence is kUnknown.
@@ -92,26 +98,22 @@ class KeyDecoder {
   std::optional<Key> nextKey();
 
  private:
-  enum class State : std::uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
+  enum class State : std::uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3, kCharacter };
 
-  void startCharacter(unsigned char byte);
-  void continueCharacter(unsigned char byte);
+  // Adds a byte to the character being read, and emits it once it is whole.
+  void readCharacter(unsigned char byte);
   void finishCsi(unsigned char final);
   void finishSs3(unsigned char final);
   void breakOff(unsigned char byte);
   void emit(Key key);
 
-  bool utf8_;
+  const CharacterSet* keys_;
+  bool alt_ = false;        // an Esc came before the key being read: Alt was held
   State state_ = State::kGround;
   std::string parameters_;  // the parameter bytes of the sequence being read
   bool malformed_ = false;  // intermediate bytes or an over-long sequence
-  // A UTF-8 character being read: its code point so far, the bytes still to come, and
-  // the range the next byte must lie in.
-  char32_t codePoint_ = 0;
-  int bytesToCome_ = 0;
-  unsigned char lowest_ = 0x80;
-  unsigned char highest_ = 0xBF;
-  std::deque<Key> keys_;
+  std::string character_;   // the bytes of the character being read
+  std::deque<Key> decoded_;
 };
 
 /// Keys from standard input that is not a terminal: each byte is a key by keyOfByte, but

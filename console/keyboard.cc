@@ -15,7 +15,7 @@ constexpr int kKeyWaitMs = 200;
 
 Keyboard::Keyboard(Console& console)
     : console_(console),
-      decoder_(console.keysAreUtf8()),
+      decoder_(console.characterSet()),
       windowChangesSeen_(console.windowChanges()),
       resumptionsSeen_(console.resumptions()) {}
 
@@ -77,7 +77,7 @@ Key Keyboard::nextRedirectedKey() {
 }
 
 void Keyboard::discardTypeAhead() {
-  decoder_ = KeyDecoder(console_.keysAreUtf8());
+  decoder_ = KeyDecoder(console_.characterSet());
   console_.discardTypeAhead();
 }
 

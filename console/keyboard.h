@@ -6,9 +6,9 @@
 // On a terminal the run holds the terminal (see platform/console.h): keys are kept in
 // order from the start of the mode, typed before it included, and decoded from their
 // xterm / VT220 sequences (console/key_decoder.h), a lone Esc told from a sequence by a
-// short wait, a UTF-8 character as its code page 437 byte. Standard input that is not a
-// terminal gives its bytes as keys, a line end being CR, LF or CR LF (counted once, also
-// when the CR ended the line typed before).
+// short wait, a character of the locale's character set as its code page 437 byte.
+// Standard input that is not a terminal gives its bytes as keys, a line end being CR, LF
+// or CR LF (counted once, also when the CR ended the line typed before).
 //
 // An interrupt (SIGINT) that is held is the break key, as Ctrl-C typed in a line is.
 

@@ -1,5 +1,8 @@
 #include "console/keyboard_dialogue.h"
 
+#include <algorithm>
+#include <string>
+
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
@@ -15,14 +18,35 @@ constexpr std::string_view kQuestionMark = "? ";
 constexpr int kUnseenColumns = 80;
 constexpr int kUnseenLines = 25;
 
-// One typed line at the cursor; gives its text with the cursor behind it. On a terminal
-// the line is drawn as it is edited; redirected output gets the text as finally
-// entered, so the editing runs on a screen model that nothing shows.
-std::string enterLine(Display& display, Keyboard& keyboard, const CallSite& site) {
+// How many cells `prompt` takes written at the cursor by the character rule.
+std::size_t writePrompt(Display& display, Screen* shown, std::string_view prompt) {
+  if (shown == nullptr) {
+    display.writeDirect(prompt);
+    return 0;
+  }
+  const long columns = shown->columns();
+  // The cursor's cell counted from the start, as if no line had scrolled away; a cursor
+  // that starts on the last line stands a line below the one it is put on.
+  const auto offset = [&] {
+    const long line = static_cast<long>(shown->line()) + (shown->scrollPending() ? 1 : 0);
+    return (line + shown->scrollCount()) * columns + shown->column();
+  };
+  const long before = offset();
+  display.writeDirect(prompt);
+  return static_cast<std::size_t>(std::max(offset() - before, 0L));
+}
+
+// The prompt at the cursor, then one typed line; gives its text with the cursor behind
+// it. On a terminal the line is drawn as it is edited, and laid out anew with its prompt
+// when the window's width changes; redirected output gets the text as finally entered,
+// so the editing runs on a screen model that nothing shows.
+std::string enterLine(Display& display, Keyboard& keyboard, std::string_view prompt,
+                      const CallSite& site) {
   Screen unseen(kUnseenColumns, kUnseenLines);
   Screen* const shown = display.screen();
+  const std::size_t promptCells = writePrompt(display, shown, prompt);
   LineEditor editor(shown != nullptr ? *shown : unseen);
-  editor.start();
+  editor.start(promptCells);
 
   Key last;
   {
@@ -55,9 +79,8 @@ std::string enterLine(Display& display, Keyboard& keyboard, const CallSite& site
 // typed line, the line end.
 std::string askQuestion(Display& display, Keyboard& keyboard, std::string_view prompt,
                         const CallSite& site) {
-  display.writeDirect(prompt);
-  display.writeDirect(kQuestionMark);
-  std::string answer = enterLine(display, keyboard, site);
+  std::string answer =
+      enterLine(display, keyboard, std::string(prompt).append(kQuestionMark), site);
   display.lineEnd();
   return answer;
 }
@@ -101,8 +124,7 @@ float askNumber(Display& display, Keyboard& keyboard, std::string_view prompt,
 
 std::string askLine(Display& display, Keyboard& keyboard, std::string_view prompt,
                     const CallSite& site) {
-  display.writeDirect(prompt);
-  std::string answer = enterLine(display, keyboard, site);
+  std::string answer = enterLine(display, keyboard, prompt, site);
   display.lineEnd();
   return answer;
 }

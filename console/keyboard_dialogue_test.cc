@@ -316,5 +316,31 @@ TEST(MixedDialogueTest, TerminalKeysGiveFinalTextInRedirectedOutput) {
   EXPECT_FALSE(console.signalKeysAreKeys());
 }
 
+// The question as the run's first output, the cursor on the shell's last line: the
+// window scrolls first, and a narrower window lays out the question and the entry anew
+// with nothing of the shell's line above them.
+TEST(TerminalDialogueResizeTest, QuestionAsTheFirstOutputIsLaidOutAnewAlone) {
+  FakeConsole console;
+  console.addInput("\x1b[25;1R");
+  Dialogue dialogue(console);
+  Screen& screen = *dialogue.display.screen();  // the window measured, the cursor asked
+  screen.setRecording(true);
+  console.resizeWindow(40, 25);
+  console.addInput("abc\r");
+  const std::string prompt = " What is the work directory for Larkmoor? (C:\\LM\\WORK)";
+  EXPECT_EQ(askText(dialogue.display, dialogue.keyboard, prompt), "abc");
+  const std::string shown = prompt + "? abc";
+  EXPECT_EQ(screen.columns(), 40);
+  // Two lines from the window's last line, and the line end after the answer: one line
+  // up each.
+  EXPECT_EQ(screen.row(21), std::string(40, ' '));
+  EXPECT_EQ(screen.row(22), shown.substr(0, 40));
+  EXPECT_EQ(screen.row(23), (shown.substr(40) + std::string(40, ' ')).substr(0, 40));
+  EXPECT_EQ(screen.row(24), std::string(40, ' '));
+  // What stood above (the shell's lines) went up by as much: the first output's scroll,
+  // the entry's second line's, the line end's.
+  EXPECT_EQ(screen.scrollCount(), 3);
+}
+
 }  // namespace
 }  // namespace ravlin

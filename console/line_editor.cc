@@ -35,7 +35,7 @@ std::string legendText(int columns) {
 
 LineEditor::LineEditor(Screen& screen) : screen_(screen) {}
 
-void LineEditor::start() {
+void LineEditor::start(std::size_t promptCells) {
   if (screen_.pendingWrap()) {
     screen_.write(" ");
     screen_.setCursor(screen_.line(), 1);
@@ -43,26 +43,36 @@ void LineEditor::start() {
   text_.clear();
   position_ = 0;
   mode_ = Mode::kOverwrite;
-  startLine_ = screen_.line();
-  startColumn_ = screen_.column();
   layoutColumns_ = screen_.columns();
+  // The prompt's cells as far as they are still on the screen.
+  const long columns = screen_.columns();
+  const long cursor = static_cast<long>(screen_.line() - 1) * columns + screen_.column() - 1;
+  const long origin = std::max(cursor - static_cast<long>(promptCells), 0L);
+  startLine_ = static_cast<int>(origin / columns) + 1;
+  startColumn_ = static_cast<int>(origin % columns) + 1;
+  prompt_.clear();
+  for (long cell = origin; cell < cursor; ++cell) {
+    const std::string row = screen_.row(static_cast<int>(cell / columns) + 1);
+    prompt_ += row[static_cast<std::size_t>(cell % columns)];
+  }
 }
 
 void LineEditor::relayout(int linesUp) {
-  // What the old layout covered, now cut to the new width, is blanked first.
-  const long oldEnd = static_cast<long>(startColumn_ - 1) + static_cast<long>(text_.size());
-  const int oldLines = static_cast<int>(oldEnd / std::max(layoutColumns_, 1)) + 1;
+  // What the old layout covered is blanked first, what its lines kept past the width too.
+  const std::size_t oldEnd =
+      static_cast<std::size_t>(startColumn_ - 1) + prompt_.size() + text_.size();
+  const auto oldWidth = static_cast<std::size_t>(std::max(layoutColumns_, 1));
+  const int oldLines = static_cast<int>(oldEnd / oldWidth) + 1;
   startLine_ -= linesUp;
   startColumn_ = std::min(startColumn_, screen_.columns());
   layoutColumns_ = screen_.columns();
-  for (int line = startLine_; line < startLine_ + oldLines; ++line) {
-    if (line < 1 || line > screen_.windowLastLine()) continue;
-    const int from = line == startLine_ ? startColumn_ : 1;
-    screen_.setCursor(line, from);
-    const auto blanks = static_cast<std::size_t>(screen_.columns() - from + 1);
-    screen_.writeGlyphs(std::string(blanks, ' '));
+  for (int line = std::max(startLine_, 1);
+       line < startLine_ + oldLines && line <= screen_.windowLastLine(); ++line) {
+    screen_.blankFrom(line, line == startLine_ ? startColumn_ : 1);
   }
-  redrawFrom(0, text_.size());
+  // Every line from the top down is the layout's when its beginning has scrolled away.
+  if (startLine_ < 1) startLine_ = 1;
+  drawCells(0, prompt_.size() + text_.size());
   showCursor();
 }
 
@@ -223,8 +233,12 @@ std::size_t LineEditor::previousWordStart() const {
 }
 
 LineEditor::Place LineEditor::placeOf(std::size_t index) const {
+  return placeOfCell(prompt_.size() + index);
+}
+
+LineEditor::Place LineEditor::placeOfCell(std::size_t cell) const {
   const long columns = screen_.columns();
-  const long offset = static_cast<long>(startColumn_ - 1) + static_cast<long>(index);
+  const long offset = static_cast<long>(startColumn_ - 1) + static_cast<long>(cell);
   return Place{startLine_ + static_cast<int>(offset / columns),
                static_cast<int>(offset % columns) + 1};
 }
@@ -240,24 +254,33 @@ void LineEditor::makeRoomFor(std::size_t index) {
 }
 
 void LineEditor::redrawFrom(std::size_t index, std::size_t oldLength) {
-  const std::size_t length = text_.size();
-  const std::size_t extent = std::max(length, oldLength);
-  makeRoomFor(std::max(extent - 1, position_));
+  const std::size_t extent = std::max(text_.size(), oldLength);
+  drawCells(prompt_.size() + index, prompt_.size() + extent);
+}
 
-  // What stands from `index` on, then blanks over what a shortening left behind.
-  std::string glyphs = text_.substr(std::min(index, length));
-  glyphs.resize(extent - index, ' ');
+// Draws the layout's cells `from` to `to` (blanks past the line's end, over what a
+// shortening left behind), with room made for them and for the position.
+void LineEditor::drawCells(std::size_t from, std::size_t to) {
+  if (to == 0) return;
+  const std::size_t promptLength = prompt_.size();
+  // The prompt's cells lie before the line's first character, which has room with them.
+  const std::size_t last = to - 1 >= promptLength ? to - 1 - promptLength : 0;
+  makeRoomFor(std::max(last, position_));
+
+  std::string glyphs = prompt_ + text_;
+  glyphs.resize(to, ' ');
+  glyphs.erase(0, from);
 
   // On a window too small for the whole line its beginning has scrolled away.
-  std::size_t first = index;
-  while (first < extent && placeOf(first).line < 1) ++first;
-  if (first == extent) return;
-  const Place place = placeOf(first);
+  std::size_t first = from;
+  while (first < to && placeOfCell(first).line < 1) ++first;
+  if (first == to) return;
+  const Place place = placeOfCell(first);
   screen_.setCursor(place.line, place.column);
   // The room is made, so these glyphs scroll nothing but for the window's scroll at the
   // program's first output, which comes before anything is drawn and leaves the cursor
   // on its line.
-  screen_.writeGlyphs(std::string_view(glyphs).substr(first - index));
+  screen_.writeGlyphs(std::string_view(glyphs).substr(first - from));
 }
 
 void LineEditor::showCursor() {

@@ -34,16 +34,18 @@ class LineEditor {
 
   explicit LineEditor(Screen& screen);
 
-  /// A new, empty line in overwrite mode at the cursor. A cursor in pending wrap is first
-  /// taken to column 1 of the next line by a blank written there.
-  void start();
+  /// A new, empty line in overwrite mode at the cursor, behind a prompt that fills the
+  /// `promptCells` cells before it. A cursor in pending wrap is first taken to column 1
+  /// of the next line by a blank written there.
+  void start(std::size_t promptCells = 0);
   /// Acts on one key and draws the change.
   Step feed(const Key& key);
   /// Puts the cursor behind the line's last character (where the line end that follows
   /// it starts from, and where "*Break*" goes).
   void finish();
-  /// The screen took a new size, its content moved up `linesUp` lines: the typed line is
-  /// laid out again at the new width, from where it began, and drawn whole.
+  /// The screen took a new size, its content moved up `linesUp` lines (down when
+  /// negative): the prompt and the typed line are laid out again at the new width, from
+  /// where the prompt began (line 1 when that has scrolled away), and drawn whole.
   void relayout(int linesUp);
 
   const std::string& text() const { return text_; }
@@ -64,7 +66,10 @@ class LineEditor {
     int column;
   };
   Place placeOf(std::size_t index) const;
+  // The place of a cell of the layout: the prompt's cells, then the line's characters.
+  Place placeOfCell(std::size_t cell) const;
   void redrawFrom(std::size_t index, std::size_t oldLength);
+  void drawCells(std::size_t from, std::size_t to);
   void showCursor();
   void makeRoomFor(std::size_t index);
   void toggleLegend();
@@ -73,8 +78,11 @@ class LineEditor {
   std::string text_;
   std::size_t position_ = 0;
   Mode mode_ = Mode::kOverwrite;
-  // The screen place of the typed line's first character; it goes up when the window
-  // scrolls under the line, and may then lie above line 1.
+  // The prompt's glyphs as the screen showed them.
+  std::string prompt_;
+  // The screen place of the prompt's first cell (of the typed line's first character when
+  // there is no prompt); it goes up when the window scrolls under the line, and may then
+  // lie above line 1.
   int startLine_ = 1;
   int startColumn_ = 1;
   // The width the line was laid out at.

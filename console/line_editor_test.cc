@@ -378,5 +378,67 @@ TEST(LineEditorTinyWindowTest, KeepsEntryTailInView) {
   EXPECT_EQ(entry.text(), "Z" + typed.substr(1));
 }
 
+// A new window width during entry: the prompt and the typed line laid out anew together
+// from where the prompt began, whatever the widths on the way.
+TEST(LineEditorRelayoutTest, LaysOutPromptAndLineAnewAtEveryWidth) {
+  const std::string prompt = " What is the work directory for Larkmoor? (C:\\LM\\WORK)? ";
+  struct Case {
+    const char* name;
+    std::string typedBefore;
+    std::vector<std::pair<int, int>> sizes;  // columns and lines, one after the other
+    std::string typedAfter;
+    int topLine;     // where the layout's first line in view stands
+    int linesAway;   // lines of the layout scrolled away above it
+  };
+  const std::string twoHundred = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+  }();
+  const Case cases[] = {
+      {"narrower than the prompt", "", {{40, 25}}, "A", 2, 0},
+      {"narrower, then as wide as before", "C:\\LM", {{40, 25}, {80, 25}}, "X", 2, 0},
+      {"narrower and wider while typing", "C:", {{30, 25}, {100, 30}, {61, 25}}, "\\LM", 2, 0},
+      // The window of 4 lines keeps the cursor's line and three above it: the earlier
+      // output and the prompt's beginning go above the window and come back.
+      {"200 characters, a tiny window, then the old size", twoHundred, {{20, 5}, {80, 25}},
+       "Z", 2, 0},
+      {"200 characters in a window too small for them", twoHundred, {{20, 5}}, "Z", 1, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(80, 25);
+    screen.write("earlier output");
+    screen.lineEnd();
+    screen.write(prompt);
+    LineEditor entry(screen);
+    entry.start(prompt.size());
+    const auto type = [&](const std::string& keys) {
+      for (const char byte : keys) entry.feed(keyOfByte(static_cast<unsigned char>(byte)));
+    };
+    type(c.typedBefore);
+    for (const auto& [columns, lines] : c.sizes) entry.relayout(screen.resize(columns, lines));
+    type(c.typedAfter);
+
+    // Prompt and line from column 1 of the prompt's line, wrapped at the width, the
+    // cursor behind the last character.
+    const std::string shown = prompt + c.typedBefore + c.typedAfter;
+    const auto columns = static_cast<std::size_t>(screen.columns());
+    const int layoutLines = static_cast<int>(shown.size() / columns) + 1;
+    for (int line = c.topLine; line <= screen.windowLastLine(); ++line) {
+      const auto at = static_cast<std::size_t>(line - c.topLine + c.linesAway) * columns;
+      std::string expected = at < shown.size() ? shown.substr(at, columns) : "";
+      expected.resize(columns, ' ');
+      EXPECT_EQ(screen.row(line), expected) << "line " << line;
+    }
+    if (c.topLine == 2) {
+      EXPECT_EQ(screen.row(1).substr(0, 14), "earlier output");
+    }
+    EXPECT_EQ(screen.line(), c.topLine + layoutLines - 1 - c.linesAway);
+    EXPECT_EQ(entry.text(), c.typedBefore + c.typedAfter);
+    EXPECT_EQ(screen.column(), static_cast<int>(shown.size() % columns) + 1);
+  }
+}
+
 }  // namespace
 }  // namespace ravlin

@@ -67,6 +67,12 @@ void RedirectedDisplay::fitItem(std::size_t length) {
 }
 
 inline void RedirectedDisplay::put(std::string_view text, bool lineEnd) {
+  // Text that runs past the last column wraps there with a line end, as on the screen.
+  if (static_cast<std::size_t>(column_) + text.size() > kColumns + 1 && !text.empty()) {
+    putWrapped(text);
+    if (lineEnd) endLine();
+    return;
+  }
   const std::size_t size = text.size() + (lineEnd ? 2 : 0);
   if (char* to = buffer_ != nullptr ? buffer_->reserve(size) : nullptr) {
     copyShort(to, text.data(), text.size());
@@ -76,11 +82,7 @@ inline void RedirectedDisplay::put(std::string_view text, bool lineEnd) {
     console_.write(text);
     if (lineEnd) console_.write("\r\n");
   }
-  if (lineEnd) {
-    column_ = 1;
-  } else {
-    advanceColumns(text.size());
-  }
+  column_ = lineEnd ? 1 : column_ + static_cast<int>(text.size());
 }
 
 inline void RedirectedDisplay::writeText(std::string_view bytes) {
@@ -115,58 +117,61 @@ void RedirectedDisplay::writeWithControls(std::string_view bytes) {
       if (byte == '\r' || byte == '\n') {
         endLine();
       } else {
-        console_.write(bytes.substr(0, 1));
-        countColumns(byte);
+        putControl(byte);
       }
       bytes.remove_prefix(1);
       continue;
     }
     const std::size_t run = static_cast<std::size_t>(
         std::find_if(bytes.begin(), bytes.end(), isControl) - bytes.begin());
-    console_.write(bytes.substr(0, run));
-    advanceColumns(run);
+    put(bytes.substr(0, run), false);
     bytes.remove_prefix(run);
   }
 }
 
-// A run of ordinary characters: its columns wrap past the last.
-void RedirectedDisplay::advanceColumns(std::size_t run) {
-  const int start = column_ > kColumns ? 1 : column_;
-  const std::size_t end = static_cast<std::size_t>(start) + run;  // as if nothing wrapped
-  column_ = end <= kColumns + 1
-                ? static_cast<int>(end)
-                : static_cast<int>((end - 2) % static_cast<std::size_t>(kColumns)) + 2;
+// Each piece that fills the line up to its last column, a line end before the next.
+void RedirectedDisplay::putWrapped(std::string_view text) {
+  while (!text.empty()) {
+    if (column_ > kColumns) endLine();
+    const std::size_t room = static_cast<std::size_t>(kColumns + 1 - column_);
+    const std::size_t piece = std::min(text.size(), room);
+    put(text.substr(0, piece), false);
+    text.remove_prefix(piece);
+  }
 }
 
 void RedirectedDisplay::endLine() { put({}, true); }
 
 void RedirectedDisplay::flush() { console_.flush(); }
 
-// A character that goes past the last column wraps, as it does on the screen.
-void RedirectedDisplay::advanceColumn() {
-  if (column_ > kColumns) column_ = 1;
-  ++column_;
-}
-
-void RedirectedDisplay::countColumns(unsigned char byte) {
+// A control byte other than a line end, by the character rule: it goes out as it is and
+// takes the columns it takes on the screen.
+void RedirectedDisplay::putControl(unsigned char byte) {
+  const char bytes[1] = {static_cast<char>(byte)};
   switch (byte) {
     case 0x07:  // the bell takes no column
     case 0x1C:  // nor do the cursor keys, which a file does not act on
     case 0x1D:
     case 0x1E:
     case 0x1F:
-      return;
-    case 0x09:
-      do {
-        advanceColumn();
-      } while (column_ <= kColumns && (column_ - 1) % Screen::kTabWidth != 0);
+      console_.write(std::string_view(bytes, 1));
       return;
     case 0x0B:
     case 0x0C:
+      console_.write(std::string_view(bytes, 1));
       column_ = 1;
       return;
-    default:
-      advanceColumn();
+    case 0x09:
+      // Blanks up to the next tab column; the stop after the last column is the line's
+      // end, and a TAB there begins the next line.
+      if (column_ > kColumns) endLine();
+      console_.write(std::string_view(bytes, 1));
+      do {
+        ++column_;
+      } while (column_ <= kColumns && (column_ - 1) % Screen::kTabWidth != 0);
+      return;
+    default:  // shown as its glyph
+      put(std::string_view(bytes, 1), false);
       return;
   }
 }

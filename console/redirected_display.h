@@ -3,8 +3,9 @@
 
 // The display when standard output is not a terminal: the dialogue's characters go out as
 // the bytes they are, every line end as CR LF, and only the output column is kept, for the
-// item fit rule over 80 columns. There is no screen to clear, no cursor and no bell: a full
-// build's million lines cost no screen cells and no scrolling.
+// item fit rule over 80 columns and for the line end that a character past the last
+// column makes first, as it does on the screen. There is no screen to clear, no cursor
+// and no bell: a full build's million lines cost no screen cells and no scrolling.
 
 #include <string_view>
 
@@ -47,13 +48,13 @@ class RedirectedDisplay final : public Display {
   // write() itself, in line in the print operations.
   [[gnu::always_inline]] void writeText(std::string_view bytes);
   // Text without a control byte, with a line end behind it or not: committed straight to
-  // the console's output buffer when it has room, else handed to the console.
+  // the console's output buffer when it has room, else handed to the console. Text that
+  // does not fit the line goes through putWrapped.
   [[gnu::always_inline]] void put(std::string_view text, bool lineEnd);
+  void putWrapped(std::string_view text);
   // Text that holds control bytes; out of line, so that write() stays small.
   [[gnu::noinline]] void writeWithControls(std::string_view bytes);
-  void advanceColumn();
-  void advanceColumns(std::size_t run);
-  void countColumns(unsigned char byte);
+  void putControl(unsigned char byte);
 
   Console& console_;
   OutputBuffer* const buffer_;  // the console's, or null

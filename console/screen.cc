@@ -21,6 +21,8 @@ constexpr unsigned char kCursorDown = 0x1F;
 Screen::Screen(int columns, int lines)
     : columns_(std::max(columns, 1)),
       lines_(std::max(lines, 2)),
+      maxLines_(lines_),
+      storedColumns_(columns_),
       cells_(static_cast<std::size_t>(lines_) * static_cast<std::size_t>(columns_), ' ') {}
 
 void Screen::setCursor(int line, int column) {
@@ -75,6 +77,7 @@ void Screen::fitItem(std::size_t length) {
 
 void Screen::clear() {
   scrollAtFirstOutput_ = false;
+  above_.clear();
   cells_.assign(cells_.size(), ' ');
   windowTop_ = 0;
   line_ = 1;
@@ -89,36 +92,94 @@ void Screen::clear() {
 void Screen::setLastLine(std::string_view text) {
   std::string row(static_cast<std::size_t>(columns_), ' ');
   row.replace(0, std::min(text.size(), row.size()), text.substr(0, row.size()));
+  row.resize(static_cast<std::size_t>(storedColumns_), ' ');  // nothing kept past the width
   cells_.replace(cellIndex(lines_, 1), row.size(), row);
+  row.resize(static_cast<std::size_t>(columns_));
   if (recording_) changes_.push_back(ScreenChange{ScreenChange::Kind::kText, lines_, 1, row, 0});
+}
+
+void Screen::blankFrom(int line, int column) {
+  line = std::clamp(line, 1, lines_);
+  column = std::clamp(column, 1, columns_);
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(line, column)),
+              storedColumns_ - column + 1, ' ');
+  if (recording_) {
+    recordText(line, column, std::string(static_cast<std::size_t>(columns_ - column + 1), ' '));
+  }
 }
 
 int Screen::resize(int columns, int lines) {
   columns = std::max(columns, 1);
   lines = std::max(lines, 2);
   const int window = lines - 1;
-  // The cursor's line stays in the window; what lay above it as far as there is room.
+  // Every line keeps what lies past a narrower width, to show it again when it grows.
+  const int stored = std::max(storedColumns_, columns);
+  // The cursor's line stays in the window; what lay above it as far as there is room. The
+  // lines that go are kept above the window, with those scrolled away, and come back
+  // when the window has room below the last line in use again.
   const int movedUp = std::max(line_ - window, 0);
-  std::string cells(static_cast<std::size_t>(lines) * static_cast<std::size_t>(columns), ' ');
-  const auto place = [&](int newLine, const std::string& row) {
-    cells.replace(static_cast<std::size_t>(newLine - 1) * static_cast<std::size_t>(columns),
-                  std::min(row.size(), static_cast<std::size_t>(columns)), row, 0,
-                  static_cast<std::size_t>(columns));
-  };
-  for (int line = movedUp + 1; line <= windowLastLine() && line - movedUp <= window; ++line) {
-    place(line - movedUp, row(line));
+  int restored = 0;
+  if (movedUp == 0) {
+    int used = line_;
+    for (int line = std::min(windowLastLine(), window); line > line_; --line) {
+      const std::size_t start = cellIndex(line, 1);
+      if (cells_.find_first_not_of(' ', start) < start + storedColumns_) {
+        used = line;
+        break;
+      }
+    }
+    restored = std::clamp(window - used, 0, static_cast<int>(above_.size()));
   }
-  place(lines, row(lines_));
-  const int cursorColumn = std::min(column_, columns + 1);
+  const auto storedRow = [this](int line) {
+    return std::string_view(cells_).substr(cellIndex(line, 1),
+                                           static_cast<std::size_t>(storedColumns_));
+  };
+  for (int line = 1; line <= movedUp; ++line) keepAbove(storedRow(line));
+  std::string cells(static_cast<std::size_t>(lines) * static_cast<std::size_t>(stored), ' ');
+  const auto put = [&](int newLine, std::string_view row) {
+    cells.replace(static_cast<std::size_t>(newLine - 1) * static_cast<std::size_t>(stored),
+                  std::min(row.size(), static_cast<std::size_t>(stored)), row.substr(0, stored));
+  };
+  for (int line = restored; line >= 1; --line) {
+    put(line, above_.back());
+    above_.pop_back();
+  }
+  for (int line = movedUp + 1; line <= windowLastLine() && line - movedUp + restored <= window;
+       ++line) {
+    put(line - movedUp + restored, storedRow(line));
+  }
+  put(lines, storedRow(lines_));
+  // A cursor past a narrower width goes back where it stood when the window grows again,
+  // unless it has moved meanwhile.
+  if (cutCursorColumn_ == 0 || line_ != cutCursorLine_ || column_ != cutCursorColumn_) {
+    cursorColumnBeforeCut_ = column_;
+  }
+  const int cursorColumn = std::min(cursorColumnBeforeCut_, columns + 1);
   columns_ = columns;
+  storedColumns_ = stored;
   lines_ = lines;
+  maxLines_ = std::max(maxLines_, lines);
   cells_ = std::move(cells);
   windowTop_ = 0;
-  line_ = std::clamp(line_ - movedUp, 1, window);
+  line_ = std::clamp(line_ - movedUp + restored, 1, window);
   column_ = cursorColumn;
-  scrolls_ += movedUp;
+  cutCursorLine_ = line_;
+  cutCursorColumn_ = column_;
+  scrolls_ += movedUp - restored;
   redrawAll();
-  return movedUp;
+  return movedUp - restored;
+}
+
+void Screen::keepAbove(std::string_view row) {
+  // As many as the tallest window can take back; the oldest one's room serves again.
+  if (above_.size() >= static_cast<std::size_t>(maxLines_)) {
+    std::string reused = std::move(above_.front());
+    above_.pop_front();
+    reused.assign(row);
+    above_.push_back(std::move(reused));
+    return;
+  }
+  above_.emplace_back(row);
 }
 
 void Screen::redrawAll() {
@@ -216,8 +277,9 @@ void Screen::placeGlyphs(std::string_view glyphs) {
 void Screen::scrollWindow() {
   // The window's first line becomes its blank last line; no other cell moves.
   const std::size_t firstLine = cellIndex(1, 1);
+  keepAbove(std::string_view(cells_).substr(firstLine, static_cast<std::size_t>(storedColumns_)));
   windowTop_ = (windowTop_ + 1) % windowLastLine();
-  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(firstLine), columns_, ' ');
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(firstLine), storedColumns_, ' ');
   ++scrolls_;
   recordCount(ScreenChange::Kind::kScroll);
 }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,11 +79,17 @@ class Screen {
   /// Shows `text` as glyphs on the last line, blanks after it, cut at the last column
   /// (the function-key legend; an empty text takes it away). The cursor does not move.
   void setLastLine(std::string_view text);
-  /// The screen of a window of a new size, as a terminal keeps its lines: each line cut
-  /// or filled with blanks to the new width, the lines up to the cursor's kept from the
-  /// bottom up when the window has fewer lines, the last line kept last. The cursor keeps
-  /// its line's content; a column past the last stands in pending wrap. Gives how many
-  /// lines the content moved up. Recorded as a clear, then every line as text.
+  /// Blanks a line from `column` to its end, the cells kept past a narrower width included.
+  /// The cursor does not move.
+  void blankFrom(int line, int column);
+  /// The screen of a window of a new size: each line shown up to the new width, what lies
+  /// past it kept and shown again when the window grows (a line blanked or scrolled in
+  /// loses it), the lines up to the cursor's kept from the bottom up when the window has
+  /// fewer lines, the last line kept last. Lines that went above the window (by this or
+  /// by scrolling, since the last clear) come back at the top, the rest moving down, as
+  /// far as the window has room below its last line in use. The cursor keeps its line's
+  /// content; a column past the last stands in pending wrap. Gives how many lines the
+  /// content moved up (negative: down). Recorded as a clear, then every line as text.
   int resize(int columns, int lines);
   /// Records every line as text, behind a clear: what draws the whole screen anew.
   void redrawAll();
@@ -91,6 +98,8 @@ class Screen {
   std::string row(int line) const;
   /// How many lines the window scrolled since the start.
   long scrollCount() const { return scrolls_; }
+  /// True while the scroll of the first output (see startAt) is still to come.
+  bool scrollPending() const { return scrollAtFirstOutput_; }
 
   /// Turns the list of changes on or off (off at first; turning it off empties it).
   void setRecording(bool on);
@@ -106,25 +115,37 @@ class Screen {
   /// Puts every byte of `glyphs` as a glyph, a line at a time.
   void placeGlyphs(std::string_view glyphs);
   void scrollWindow();
+  void keepAbove(std::string_view row);
   void recordText(int line, int column, std::string_view glyphs);
   /// Where a cell lies in cells_: the window's lines are a ring that begins at
   /// windowTop_, so scrolling moves no cell; the last line lies behind them.
   std::size_t cellIndex(int line, int column) const {
     const int window = lines_ - 1;
     const int row = line > window ? window : (line - 1 + windowTop_) % window;
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(storedColumns_) +
            static_cast<std::size_t>(column - 1);
   }
   void recordCount(ScreenChange::Kind kind);
 
   int columns_;
   int lines_;
-  std::string cells_;  // each line `columns_` bytes: the window's ring, then the last line
+  int maxLines_;  // the tallest the window has been
+  // The widest the window has been: every line keeps that many cells, the columns past
+  // columns() hidden until the window grows again.
+  int storedColumns_;
+  std::string cells_;  // each line `storedColumns_` bytes: the window's ring, then the last line
   int windowTop_ = 0;  // the row of cells_ that holds line 1
   int line_ = 1;
   int column_ = 1;
+  // The cursor's column before resizes cut it, and where they left the cursor.
+  int cursorColumnBeforeCut_ = 1;
+  int cutCursorLine_ = 0;
+  int cutCursorColumn_ = 0;
   bool scrollAtFirstOutput_ = false;
   long scrolls_ = 0;
+  // The lines above the window, scrolled away or taken away by a resize, the nearest last;
+  // no more than the tallest window holds.
+  std::deque<std::string> above_;
   bool recording_ = false;
   std::vector<ScreenChange> changes_;
 };

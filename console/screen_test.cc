@@ -15,7 +15,9 @@ void PrintTo(const ScreenChange& c, std::ostream* out) {
 
 namespace {
 
-enum class Op { kPrintText, kPrintLine, kWrite, kGlyphs, kLineEnd, kCursor, kClear, kLegend };
+enum class Op {
+  kPrintText, kPrintLine, kWrite, kGlyphs, kLineEnd, kCursor, kClear, kLegend, kResize, kBlank
+};
 
 struct Step {
   Op op;
@@ -30,6 +32,8 @@ Step write(std::string bytes) { return {Op::kWrite, std::move(bytes)}; }
 Step glyphs(std::string bytes) { return {Op::kGlyphs, std::move(bytes)}; }
 Step cursor(int line, int column) { return {Op::kCursor, {}, line, column}; }
 Step legend(std::string text) { return {Op::kLegend, std::move(text)}; }
+Step resize(int columns, int lines) { return {Op::kResize, {}, lines, columns}; }
+Step blankFrom(int line, int column) { return {Op::kBlank, {}, line, column}; }
 const Step kClearScreen{Op::kClear, {}};
 const Step kLineEndStep{Op::kLineEnd, {}};
 
@@ -62,6 +66,12 @@ void run(Screen& screen, const std::vector<Step>& steps) {
         break;
       case Op::kLegend:
         screen.setLastLine(step.text);
+        break;
+      case Op::kResize:
+        screen.resize(step.column, step.line);
+        break;
+      case Op::kBlank:
+        screen.blankFrom(step.line, step.column);
         break;
     }
   }
@@ -161,6 +171,65 @@ TEST(ScreenTest, PrintSequencesGiveRowsAndCursor) {
     Screen screen(c.columns, c.lines);
     run(screen, c.steps);
     EXPECT_EQ(rowsOf(screen), padded(c.rows, c.lines));
+    EXPECT_EQ(screen.line(), c.cursorLine);
+    EXPECT_EQ(screen.column(), c.cursorColumn);
+  }
+}
+
+// A window made narrower and wide again loses nothing: every line keeps what lay past the
+// narrower width and shows it again; what was blanked or scrolled in meanwhile has nothing
+// there. Fewer lines keep the cursor's line and those above it, from the bottom up.
+TEST(ScreenTest, ResizesLoseNothing) {
+  const std::string digits = "0123456789";
+  const std::string letters = "abcdefghij";
+  const std::vector<Case> cases = {
+      {"narrower cuts the lines at the new width", 10, 4,
+       {printLine(digits), printText(letters), resize(4, 4)}, {"0123", "abcd"}, 2, 5},
+      {"wide again shows all of them", 10, 4,
+       {printLine(digits), printText(letters), resize(4, 4), resize(10, 4)},
+       {digits, letters}, 2, 11},
+      {"wider than ever shows them with blanks after", 10, 4,
+       {printLine(digits), printText(letters), resize(4, 4), resize(6, 4), resize(12, 4)},
+       {digits, letters}, 2, 11},
+      {"written while narrow, the rest shows behind it", 10, 4,
+       {printLine(digits), resize(4, 4), cursor(1, 1), write("AB"), resize(10, 4)},
+       {"AB23456789"}, 1, 3},
+      {"a line blanked while narrow keeps nothing", 10, 4,
+       {printLine(digits), printLine(letters), resize(4, 4), blankFrom(1, 2), resize(10, 4)},
+       {"0", letters}, 3, 1},
+      {"a cleared screen keeps nothing", 10, 4,
+       {printLine(digits), resize(4, 4), kClearScreen, resize(10, 4)}, {}, 1, 1},
+      {"a line scrolled in while narrow holds nothing past it", 10, 4,
+       {printLine(digits), printLine(letters), resize(4, 4), printLine("xy"), printText("z"),
+        resize(10, 4)},
+       {letters, "xy", "z"}, 3, 2},
+      {"fewer lines keep the cursor's line and those above", 10, 5,
+       {printLine("one"), printLine("two"), printLine("three"), printText("four"),
+        resize(10, 3)},
+       {"three", "four"}, 2, 5},
+      {"fewer lines, then as many again: the lines above come back", 10, 5,
+       {printLine("one"), printLine("two"), printLine("three"), printText("four"),
+        resize(10, 3), resize(10, 5)},
+       {"one", "two", "three", "four"}, 4, 5},
+      {"lines scrolled away come back when the window grows", 10, 3,
+       {printLine("a"), printLine("b"), printText("c"), resize(10, 5)}, {"a", "b", "c"}, 3, 2},
+      {"as many as there is room for below the last line in use", 10, 4,
+       {printLine("a"), printLine("b"), printLine("c"), printLine("d"), printText("e"),
+        cursor(1, 1), resize(10, 5)},
+       {"b", "c", "d", "e"}, 2, 1},
+      {"nothing comes back onto a cleared screen", 10, 3,
+       {printLine("a"), printLine("b"), printLine("c"), kClearScreen, printText("d"),
+        resize(10, 5)},
+       {"d"}, 1, 2},
+      {"the last line stays last, kept past the width", 10, 4,
+       {legend(digits), printText("a"), resize(3, 6), resize(10, 4)}, {"a", "", "", digits}, 1,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(c.columns, c.lines);
+    run(screen, c.steps);
+    EXPECT_EQ(rowsOf(screen), padded(c.rows, screen.lines()));
     EXPECT_EQ(screen.line(), c.cursorLine);
     EXPECT_EQ(screen.column(), c.cursorColumn);
   }

@@ -44,36 +44,6 @@ constexpr char kClearWholeScreen[] = "\x1b[2J";
 constexpr char kCancelSequence[] = "\x18";
 
 
-void appendUtf8(std::string& out, char16_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
-// The glyph of a screen byte in the terminal's character set. A terminal that does not
-// show UTF-8 gets the byte itself, except where the byte would act as a control there
-// (C0, DEL, C1); those show as '?', and 00h as the blank that the PC display shows.
-void appendGlyph(std::string& out, unsigned char byte, bool utf8) {
-  if (byte >= 0x20 && byte < 0x7F) {
-    out.push_back(static_cast<char>(byte));
-  } else if (utf8) {
-    appendUtf8(out, glyphOf(byte));
-  } else if (byte == 0x00) {
-    out.push_back(' ');
-  } else if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
-    out.push_back('?');
-  } else {
-    out.push_back(static_cast<char>(byte));
-  }
-}
-
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
 void appendCursorPosition(std::string& out, int line, int column) {
@@ -110,7 +80,7 @@ TerminalDisplay::~TerminalDisplay() { restoreTerminal(); }
 void TerminalDisplay::start() {
   if (started_) return;
   started_ = true;
-  utf8_ = console_.outputIsUtf8();
+  glyphs_ = glyphTable(console_.characterSet());
   screen_ = measuredScreen(console_);
   screen_.setRecording(true);
   windowChangesSeen_ = console_.windowChanges();
@@ -233,7 +203,7 @@ void TerminalDisplay::drawPlain(const ScreenChange& change) {
       if (change.column > plainColumn_) {
         out_.append(static_cast<std::size_t>(change.column - plainColumn_), ' ');
       }
-      for (char byte : change.text) appendGlyph(out_, static_cast<unsigned char>(byte), utf8_);
+      for (char byte : change.text) out_ += glyphs_[static_cast<unsigned char>(byte)];
       plainColumn_ = change.column + static_cast<int>(change.text.size());
       return;
     case ScreenChange::Kind::kBell:
@@ -310,7 +280,7 @@ void TerminalDisplay::draw(const ScreenChange& change) {
   switch (change.kind) {
     case ScreenChange::Kind::kText:
       moveTo(change.line, change.column);
-      for (char byte : change.text) appendGlyph(out_, static_cast<unsigned char>(byte), utf8_);
+      for (char byte : change.text) out_ += glyphs_[static_cast<unsigned char>(byte)];
       terminalColumn_ += static_cast<int>(change.text.size());
       // After the last column the terminal waits to wrap; only a cursor move is sure then.
       if (terminalColumn_ > screen_.columns()) cursorKnown_ = false;

@@ -3,11 +3,12 @@
 
 // The display on a terminal: the program keeps its own screen model (the window's size,
 // 80 x 25 when unknown; the text window every line but the last) and draws its changes
-// with ECMA-48 / xterm sequences, code page 437 glyphs as UTF-8 when the terminal shows
-// UTF-8. The screen is not cleared at start: the first drawing asks the terminal where its
-// cursor stands, and output begins there. The cursor is hidden except while the line editor
-// waits for a key. A window of a new size is measured again, and the screen drawn anew
-// at that size; so is it when the program is continued after a stop.
+// with ECMA-48 / xterm sequences, code page 437 glyphs in the locale's character set
+// ('?' for one the set lacks). The screen is not cleared at start: the first drawing asks
+// the terminal where its cursor stands, and output begins there. The cursor is hidden
+// except while the line editor waits for a key. A window of a new size is measured again,
+// and the screen drawn anew at that size; so is it when the program is continued after a
+// stop.
 //
 // A job in the background draws nothing over the shell: no clear, no scroll region, no
 // cursor moves; its text goes out as a plain run's lines. Brought to the foreground, it
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/code_page_437.h"
 #include "console/display.h"
 #include "console/screen.h"
 
@@ -65,8 +67,10 @@ class TerminalDisplay final : public Display {
   unsigned windowChangesSeen_ = 0;
   unsigned resumptionsSeen_ = 0;
 
+  // The bytes that show each glyph in the terminal's character set.
+  GlyphTable glyphs_;
+
   // What the terminal is known to show.
-  bool utf8_ = false;
   bool setUp_ = false;
   bool cursorVisible_ = false;
   bool cursorShapeSet_ = false;

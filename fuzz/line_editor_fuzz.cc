@@ -16,10 +16,12 @@
 #include "console/line_editor.h"
 #include "console/screen.h"
 #include "fuzz/fuzz_check.h"
+#include "testing/fake_character_set.h"
 
 namespace {
 
 using ravlin::Key;
+using ravlin::FakeCharacterSet;
 using ravlin::KeyDecoder;
 using ravlin::LineEditor;
 using ravlin::Screen;
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Screen screen(1 + data[0] % 100, 2 + data[1] % 30);
   screen.setCursor(screen.windowLastLine() / 2 + 1, 1 + data[2] % (screen.columns() + 1));
   LineEditor editor(screen);
-  KeyDecoder decoder;
+  const FakeCharacterSet utf8(FakeCharacterSet::Kind::kUtf8);
+  KeyDecoder decoder(utf8);
 
   std::optional<Origin> origin;
   const auto begin = [&] {

@@ -18,6 +18,7 @@
 
 namespace ravlin {
 
+class CharacterSet;
 class OutputBuffer;
 
 class Console {
@@ -85,10 +86,9 @@ class Console {
   /// True once when an interrupt (SIGINT) came since the last call.
   virtual bool takeInterrupt() = 0;
 
-  /// True when the output terminal shows UTF-8 (the locale's character set).
-  virtual bool outputIsUtf8() const = 0;
-  /// True when the keys of the input terminal come as UTF-8.
-  virtual bool keysAreUtf8() const = 0;
+  /// The locale's character set, in which the terminal shows text and sends typed
+  /// characters; read once at start.
+  virtual const CharacterSet& characterSet() const = 0;
   /// The bytes that give the output terminal back (scroll region, cursor); they are
   /// written when a signal ends or stops the program. Empty when nothing needs giving back.
   virtual void setRestoreSequence(std::string_view bytes) = 0;

@@ -1,39 +1,21 @@
 #include "platform/posix_console.h"
 
-#include <langinfo.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/console_signals.h"
 #include "platform/interrupt_flag.h"
+#include "platform/locale_character_set.h"
 #include "platform/standard_output.h"
 #include "platform/terminal_hold.h"
 
 namespace ravlin {
 namespace {
-
-// The locale's character set, looked at without leaving the locale changed: the program's
-// text rules are byte rules and must not depend on it.
-bool localeIsUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = ::nl_langinfo(CODESET);
-    utf8 = codeset != nullptr &&
-           (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
 
 // TERM unset or dumb (an editor's shell buffer, say): the terminal takes no control
 // sequences, and is written as a file is.
@@ -63,8 +45,10 @@ PosixConsole::PosixConsole()
     : outputToTerminal_(::isatty(STDOUT_FILENO) == 1),
       outputIsTerminal_(outputToTerminal_ && terminalTakesControls()),
       inputIsTerminal_(::isatty(STDIN_FILENO) == 1 && outputIsTerminal_ && sameTerminal()),
-      outputIsUtf8_(outputIsTerminal_ && localeIsUtf8()),
-      keysAreUtf8_(inputIsTerminal_ && localeIsUtf8()) {
+      // Only a terminal shows glyphs or sends typed characters; ASCII serves otherwise.
+      characterSet_(inputIsTerminal_ || outputIsTerminal_
+                        ? LocaleCharacterSet::ofEnvironment()
+                        : std::make_unique<LocaleCharacterSet>("ANSI_X3.4-1968")) {
   if (inputIsTerminal_) terminalHold().saveModes();
 }
 

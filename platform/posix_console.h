@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/character_set.h"
 #include "platform/console.h"
 #include "platform/cursor_question.h"
 #include "platform/key_reader.h"
@@ -45,8 +46,7 @@ class PosixConsole final : public Console {
   void releaseTerminal() override;
   void setSignalKeysAreKeys(bool keys) override;
   bool takeInterrupt() override;
-  bool outputIsUtf8() const override { return outputIsUtf8_; }
-  bool keysAreUtf8() const override { return keysAreUtf8_; }
+  const CharacterSet& characterSet() const override { return *characterSet_; }
   void setRestoreSequence(std::string_view bytes) override;
   void setCursorPastLineStart(bool past) override;
 
@@ -54,10 +54,9 @@ class PosixConsole final : public Console {
   bool outputToTerminal_;  // fd 1 is a terminal, of any kind
   bool outputIsTerminal_;
   bool inputIsTerminal_;
-  bool outputIsUtf8_;
-  bool keysAreUtf8_;
   bool foreground_ = true;
   unsigned foregroundSeenAt_ = ~0u;  // the resumptions() when foreground_ was looked at
+  std::unique_ptr<CharacterSet> characterSet_;
   TypeAhead typedAhead_;
   CursorQuestion question_{typedAhead_};
   KeyReader keys_{typedAhead_, question_};

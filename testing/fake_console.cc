@@ -26,8 +26,6 @@ void FakeConsole::resizeWindow(int columns, int lines) {
   ++windowChanges_;
 }
 
-void FakeConsole::setUtf8(bool utf8) { utf8_ = utf8; }
-
 void FakeConsole::addTypeAhead(std::string_view bytes) {
   for (char byte : bytes) input_.push_back(Event{static_cast<unsigned char>(byte), true});
 }

@@ -2,7 +2,7 @@
 #define RAVLIN_TESTING_FAKE_CONSOLE_H_
 
 // A scripted console for tests: the bytes that readByte gives (then kEndOfInput), every
-// byte written, settable terminal flags, window size and character sets, and what the
+// byte written, settable terminal flags, window size and character set, and what the
 // program did with the terminal (held it, made the signal keys keys, discarded keys).
 //
 // Input is scripted in two kinds: keys typed ahead (already waiting when the program looks,
@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "testing/fake_character_set.h"
 #include "platform/output_buffer.h"
 
 namespace ravlin {
 
 class FakeConsole final : public Console {
  public:
-  /// Both standard input and output a terminal, 80 x 25, not UTF-8, in the foreground.
+  /// Both standard input and output a terminal, 80 x 25, ASCII, in the foreground.
   FakeConsole();
 
   // The script.
@@ -33,7 +34,8 @@ class FakeConsole final : public Console {
   void setWindowSize(int columns, int lines);
   /// The window size is not known.
   void clearWindowSize();
-  void setUtf8(bool utf8);
+  /// The locale's character set (ASCII, the C locale's, at first).
+  void setCharacterSet(FakeCharacterSet::Kind kind) { characterSet_ = FakeCharacterSet(kind); }
   /// The run is in the background: the terminal is neither held nor asked.
   void setBackground(bool background) { background_ = background; }
   /// Output goes into an output buffer of `capacity` bytes first, which a display may
@@ -92,8 +94,7 @@ class FakeConsole final : public Console {
   void releaseTerminal() override;
   void setSignalKeysAreKeys(bool keys) override { signalKeysAreKeys_ = keys; }
   bool takeInterrupt() override;
-  bool outputIsUtf8() const override { return utf8_ && outputIsTerminal_; }
-  bool keysAreUtf8() const override { return utf8_ && inputIsTerminal_; }
+  const CharacterSet& characterSet() const override { return characterSet_; }
   void setRestoreSequence(std::string_view bytes) override;
   void setCursorPastLineStart(bool past) override { cursorPastLineStart_ = past; }
   /// What the display last told of the cursor: past column 1.
@@ -117,7 +118,7 @@ class FakeConsole final : public Console {
   bool sizeKnown_ = true;
   int columns_ = 80;
   int lines_ = 25;
-  bool utf8_ = false;
+  FakeCharacterSet characterSet_{FakeCharacterSet::Kind::kAscii};
   std::deque<Event> input_;
   bool interrupted_ = false;
   unsigned windowChanges_ = 0;

@@ -87,7 +87,14 @@ VirtualTerminal::VirtualTerminal(int columns, int lines) : impl_(std::make_uniqu
 VirtualTerminal::~VirtualTerminal() { vterm_free(impl_->vt); }
 
 void VirtualTerminal::feed(std::string_view bytes) {
-  vterm_input_write(impl_->vt, bytes.data(), bytes.size());
+  if (!latin1_) {
+    vterm_input_write(impl_->vt, bytes.data(), bytes.size());
+    return;
+  }
+  // Each byte is the code point of its value (80h to 9Fh the C1 controls).
+  std::string utf8;
+  for (const char byte : bytes) appendUtf8(utf8, static_cast<unsigned char>(byte));
+  vterm_input_write(impl_->vt, utf8.data(), utf8.size());
 }
 
 void VirtualTerminal::resize(int columns, int lines) {

@@ -1,7 +1,7 @@
 #ifndef RAVLIN_TESTING_VIRTUAL_TERMINAL_H_
 #define RAVLIN_TESTING_VIRTUAL_TERMINAL_H_
 
-// A terminal in memory (libvterm, xterm-like, UTF-8) for tests: it takes the bytes a
+// A terminal in memory (libvterm, xterm-like, UTF-8 or ISO-8859-1) for tests: it takes the bytes a
 // program writes to its terminal, and gives back what the screen shows (rows as UTF-8,
 // the cursor, its visibility and shape, bells) and the bytes the terminal itself sends
 // (the answer to a cursor position question).
@@ -24,6 +24,9 @@ class VirtualTerminal {
 
   /// Bytes written to the terminal.
   void feed(std::string_view bytes);
+  /// From now on the terminal takes the bytes written to it as ISO-8859-1 (UTF-8 at
+  /// first), as one set to Latin-1 does; rows are still given as UTF-8.
+  void setLatin1(bool latin1) { latin1_ = latin1; }
   /// The window takes a new size, as a terminal window dragged by its corner does: its
   /// lines are cut or filled to the new width, none rewrapped.
   void resize(int columns, int lines);
@@ -48,6 +51,7 @@ class VirtualTerminal {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  bool latin1_ = false;
 };
 
 }  // namespace ravlin

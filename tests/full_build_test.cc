@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tests/binary_run.h"
 
@@ -55,6 +58,41 @@ TEST_F(FullBuildTest, ListsTheNameOfEveryEntryLineAfterThePatterns) {
                   "Adding LONGNAME.ZIP", "Adding PKZIP204.EXE", "Adding PKZIP204.EXE",
                   "Adding X"}),
             result.output);
+}
+
+// Output to a file goes through a buffer of 64 KiB: whichever line meets its end (the
+// first name 4 to 11 bytes long shifts where), every byte arrives once and in order.
+TEST_F(FullBuildTest, OutputLosesNothingWhereItsBufferFills) {
+  for (std::size_t first = 4; first <= 11; ++first) {
+    SCOPED_TRACE("first name of " + std::to_string(first) + " bytes");
+    std::vector<std::string> lines{"HEADER", std::string(first, 'F')};
+    for (int i = 0; lines.size() < 12000; ++i) {
+      lines.push_back(std::string(1 + i % 12, static_cast<char>('A' + i % 26)));
+    }
+    std::string allfiles;
+    std::string expected;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      allfiles += lines[i] + "\r\n";
+      if (i > 0) expected += "Adding " + lines[i] + "\r\n";
+    }
+    board_.put("FILES/ALL.TXT", allfiles);
+    const auto result = board_.run({"W"});
+    EXPECT_EQ(0, result.status);
+    ASSERT_GT(expected.size(), 2u * 64 * 1024);
+    EXPECT_TRUE(result.output == expected)
+        << "the output differs from byte "
+        << std::mismatch(expected.begin(), expected.end(), result.output.begin(),
+                         result.output.end()).first - expected.begin();
+  }
+}
+
+// A name of a letter and eleven TABs: on the screen the ninth TAB reaches the last
+// column and the tenth begins the next line; the output has its line end there.
+TEST_F(FullBuildTest, TabsThatCarryANamePastColumn80EndTheLineThere) {
+  board_.put("FILES/ALL.TXT", crlf({"HEADER", "A\t\t\t\t\t\t\t\t\t\t\t", "B.ZIP"}));
+  const auto result = board_.run({"W"});
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ("Adding A" + std::string(9, '\t') + "\r\n\t\t\r\nAdding B.ZIP\r\n", result.output);
 }
 
 TEST_F(FullBuildTest, SkipsOnlyTheFirstItemOfTheAllfilesList) {

@@ -120,6 +120,50 @@ TEST(LineEditorOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
       << harness.screenText();
 }
 
+// Alt with Enter, Backspace, Tab or a letter comes as Esc and the key: only the bell, the
+// entry as it was. Then the word and line keys as rxvt and PuTTY send them.
+TEST(LineEditorOnTerminalTest, AltKeysRingTheBellAndOtherTerminalsKeysEdit) {
+  TerminalHarness harness(40, 10);
+  harness.startDialogue([](Dialogue& dialogue) {
+    Display& display = dialogue.display;
+    const std::string answer = askLine(display, dialogue.keyboard, "> ");
+    display.printLine("[" + answer + "]");
+    display.restoreTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(harness.waitForText(">"));
+  harness.type("one two");
+  ASSERT_TRUE(harness.waitUntil(
+      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> one two", 10); }))
+      << harness.screenText();
+  for (const char* alt : {"\x1b\r", "\x1b\x7f", "\x1b\t", "\x1bx", "\x1b\x1b[D"}) {
+    harness.type(alt);
+  }
+  EXPECT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return t.bells() == 5; }))
+      << harness.terminal().bells() << " bells";
+  EXPECT_TRUE(harness.running()) << "no Alt key ended the entry";
+  EXPECT_TRUE(shownWithCursorAt(harness.terminal(), "> one two", 10)) << harness.screenText();
+
+  harness.type("\x1bOD");  // PuTTY's Ctrl+Left: to the start of "two"
+  harness.type("X");
+  ASSERT_TRUE(harness.waitUntil(
+      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> one Xwo", 8); }))
+      << harness.screenText();
+  harness.type("\x1bOd\x1bOd");  // rxvt's Ctrl+Left twice: to the start of "one"
+  harness.type("Y");
+  ASSERT_TRUE(harness.waitUntil(
+      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> Yne Xwo", 4); }))
+      << harness.screenText();
+  harness.type("\x1bOc\x1b[8~!\x1b[7~Z");  // rxvt's Ctrl+Right, End, then Home
+  ASSERT_TRUE(harness.waitUntil(
+      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> Zne Xwo!", 4); }))
+      << harness.screenText();
+  harness.type("\r");
+  EXPECT_EQ(harness.waitForExit(), 0);
+  EXPECT_EQ(harness.row(2), "[Zne Xwo!]") << harness.screenText();
+  EXPECT_EQ(harness.terminal().bells(), 5);
+}
+
 TEST(LineEditorOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
   TerminalHarness harness(40, 10);
   harness.startDialogue([](Dialogue& dialogue) {

@@ -69,6 +69,31 @@ TEST(ModesOnTerminalTest, ErrorReportThenKeyPromptThenOneKeyEnds) {
   ASSERT_FALSE(harness.running());
 }
 
+// A window made narrow at the key prompt and wide again shows the report whole again.
+TEST(ModesOnTerminalTest, ErrorReportIsWholeAgainAfterTheWindowWasNarrow) {
+  Board board;  // no GAVO.DAT
+  TerminalHarness harness(80, 25);
+  harness.start({"U"}, board.root());
+  ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
+  const std::regex report("File not found in module QUARVELT at address " + kReport);
+  ASSERT_TRUE(std::regex_match(harness.row(2), report)) << harness.screenText();
+  harness.resizeWindow(20, 25);
+  // The line blanked behind the run's back before it draws: only its drawing at the new
+  // width shows the report again.
+  harness.show("\x1b[2;1H\x1b[2K");
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return t.row(2) == "File not found in mo";
+  })) << harness.screenText();
+  harness.resizeWindow(80, 25);
+  EXPECT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+    return std::regex_match(t.row(2), report) && t.row(4) == "Hit any key to return to system";
+  })) << harness.screenText();
+  usleep(400 * 1000);
+  harness.type("k");
+  EXPECT_EQ(53, harness.waitForExit());
+  expectTerminalGivenBack(harness);
+}
+
 TEST(ModesOnTerminalTest, KeyPromptEndsOnOneKeyTypedAfterIt) {
   Board board;  // no GAVO.DAT
   TerminalHarness harness(80, 25);

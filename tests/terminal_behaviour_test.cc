@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -130,6 +132,26 @@ void reachMidBuild(TerminalHarness& harness, AllfilesPipe& pipe) {
   ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
   pipe.write(harness, allfilesOf({"AAA.ZIP"}));
   ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
+}
+
+// The environment of a run in the locale `lang`, found in `localeDirectory` when one is
+// given (LOCPATH).
+std::vector<std::string> inLocale(const std::string& lang, const std::string& localeDirectory) {
+  std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=" + lang,
+                                          "PATH=/usr/local/bin:/usr/bin:/bin"};
+  if (!localeDirectory.empty()) environment.push_back("LOCPATH=" + localeDirectory);
+  return environment;
+}
+
+// An ISO-8859-1 locale, en_US.ISO-8859-1, made with localedef in `directory` (for
+// LOCPATH); false when the host has no locale sources to make it from.
+bool makeLatin1Locale(const std::filesystem::path& directory) {
+  std::filesystem::create_directories(directory);
+  const std::filesystem::path locale = directory / "en_US.ISO-8859-1";
+  const std::string command =
+      "localedef -i en_US -f ISO-8859-1 '" + locale.string() + "' >/dev/null 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  return std::filesystem::exists(locale / "LC_CTYPE");
 }
 
 class TerminalBehaviourTest : public testing::Test {
@@ -387,6 +409,77 @@ TEST_F(TerminalBehaviourTest, ResizeDuringEntryLosesNothing) {
   EXPECT_EQ(crlf({entry, "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
 }
 
+// The question and its entry laid out anew at every width, so that nothing is cut: a
+// window narrower than the question, a long entry in a tiny window, then the old size.
+TEST_F(TerminalBehaviourTest, ResizesLayTheQuestionAndEntryOutAnew) {
+  const std::string twoHundred = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += static_cast<char>('A' + i % 26);
+    return text;
+  }();
+  struct Case {
+    const char* name;
+    std::string typedBefore;
+    std::vector<std::pair<int, int>> sizes;
+    int questionLine;  // after the resizes
+  };
+  // The setup's two empty lines come before the question. A window of 5 lines keeps the
+  // cursor's line and the three above it; what went above comes back at 25 lines.
+  const Case cases[] = {
+      {"narrower than the question", "", {{40, kLines}}, 3},
+      {"narrower than the question, then wide again", "C:", {{40, kLines}, {kColumns, kLines}},
+       3},
+      {"200 characters, 20 x 5, then 80 x 25", twoHundred, {{20, 5}, {kColumns, kLines}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalHarness harness(kColumns, kLines);
+    harness.start({"S"}, board_.root());
+    ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
+    harness.type(c.typedBefore);
+    const std::string before = kFirstQuestion + c.typedBefore;
+    ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+      return t.cursorLine() == 3 + static_cast<int>(before.size()) / kColumns;
+    })) << harness.screenText();
+    for (const auto& [columns, lines] : c.sizes) {
+      harness.resizeWindow(columns, lines);
+      // Each size seen by the run: the cursor's line and the one above show the layout's
+      // last two lines.
+      const auto width = static_cast<std::size_t>(columns);
+      const std::size_t lastStart = before.size() / width * width;
+      const auto trim = [](std::string row) {
+        while (row.ends_with(' ')) row.pop_back();
+        return row;
+      };
+      ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+        return t.cursorVisible() && t.row(t.cursorLine()) == trim(before.substr(lastStart)) &&
+               (lastStart == 0 ||
+                t.row(t.cursorLine() - 1) == trim(before.substr(lastStart - width, width))) &&
+               t.cursorColumn() == static_cast<int>(before.size() % width) + 1;
+      })) << columns << " x " << lines << "\n" << harness.screenText();
+    }
+    harness.type("Z");
+    // The question and the entry from the question's line, wrapped at the width, the
+    // cursor behind.
+    const std::string shown = kFirstQuestion + c.typedBefore + "Z";
+    const int columns = harness.terminal().columns();
+    std::vector<std::string> expected(static_cast<std::size_t>(c.questionLine - 1));
+    for (std::size_t at = 0; at < shown.size(); at += static_cast<std::size_t>(columns)) {
+      std::string row = shown.substr(at, static_cast<std::size_t>(columns));
+      while (row.ends_with(' ')) row.pop_back();
+      expected.push_back(row);
+    }
+    expected.resize(static_cast<std::size_t>(harness.terminal().lines()));
+    EXPECT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
+      return t.rows() == expected && t.cursorVisible() &&
+             t.cursorColumn() == static_cast<int>(shown.size()) % columns + 1;
+    })) << harness.screenText();
+    harness.type("\rFILES\rALL.TXT\rno\r");
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(crlf({c.typedBefore + "Z", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
+  }
+}
+
 // The terminal answers the cursor question after 400 ms, as over a slow link: the answer
 // is never taken as keys, neither in the first entry nor by the shell after the run.
 TEST_F(TerminalBehaviourTest, LateCursorAnswerIsNoKey) {
@@ -412,6 +505,95 @@ TEST_F(TerminalBehaviourTest, LateCursorAnswerIsNoKey) {
     harness.type("ok\r");
     EXPECT_EQ(0, harness.waitForExit());
     EXPECT_TRUE(onScreen(harness, "got:[ok]")) << harness.screenText();
+  }
+}
+
+// The locales a terminal may be in: UTF-8, the C locale's ASCII on a UTF-8 terminal,
+// ISO-8859-1 on a Latin-1 terminal.
+struct LocaleCase {
+  const char* name;
+  std::string lang;
+  bool latin1;  // the locale and the terminal are ISO-8859-1
+};
+const LocaleCase kLocales[] = {
+    {"UTF-8", "C.UTF-8", false},
+    {"the C locale on a UTF-8 terminal", "C", false},
+    {"ISO-8859-1", "en_US.ISO-8859-1", true},
+};
+
+// Bytes shown as their code page 437 glyphs in the locale's character set, '?' for a
+// glyph the set lacks: the shade and block glyphs are in UTF-8 only, e with acute accent
+// and u and U with diaeresis in ISO-8859-1 too, and the C locale shows ASCII only.
+TEST_F(TerminalBehaviourTest, GlyphsShowInTheLocalesCharacterSet) {
+  board_.put("FILES/ALL.TXT", allfilesOf({"D\xb0\xb1\xb2\xdb.ZIP", "A\x82\x81\x9a.ZIP"}));
+  const std::vector<std::string> expected[] = {
+      {"Adding D\u2591\u2592\u2593\u2588.ZIP", "Adding A\u00e9\u00fc\u00dc.ZIP"},
+      {"Adding D????.ZIP", "Adding A???.ZIP"},
+      {"Adding D????.ZIP", "Adding A\u00e9\u00fc\u00dc.ZIP"},
+  };
+  for (std::size_t i = 0; i < std::size(kLocales); ++i) {
+    const LocaleCase& locale = kLocales[i];
+    SCOPED_TRACE(locale.name);
+    std::string localeDirectory;
+    if (locale.latin1) {
+      localeDirectory = (board_.root() / "locale").string();
+      if (!makeLatin1Locale(localeDirectory)) {
+        ADD_FAILURE() << "localedef could not make an ISO-8859-1 locale (the locales package)";
+        continue;
+      }
+    }
+    TerminalHarness harness(kColumns, kLines);
+    if (locale.latin1) harness.useLatin1();
+    harness.start({"W"}, board_.root(), inLocale(locale.lang, localeDirectory));
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(harness.row(1), expected[i][0]) << harness.screenText();
+    EXPECT_EQ(harness.row(2), expected[i][1]) << harness.screenText();
+  }
+}
+
+// A typed character of the locale's character set enters as its code page 437 byte, one
+// the code page lacks rings the bell; in the C locale every byte past ASCII does (an e
+// with acute accent typed on a UTF-8 terminal: two bells). The screen shows what the entry
+// holds, and a key typed after it lands behind it.
+TEST_F(TerminalBehaviourTest, TypedCharactersOfTheLocalesCharacterSet) {
+  struct KeyCase {
+    std::string typed;
+    std::string shown;  // as the terminal shows it, UTF-8
+    int bells;
+    std::string entered;
+  };
+  const KeyCase cases[] = {
+      {"CAF\xc3\xa9\xe2\x82\xac", "CAF\u00e9", 1, "CAF\x82"},
+      {"CAF\xc3\xa9", "CAF", 2, "CAF"},
+      {"CAF\xe9\xa4", "CAF\u00e9", 1, "CAF\x82"},  // the currency sign is not in the code page
+  };
+  for (std::size_t i = 0; i < std::size(kLocales); ++i) {
+    const LocaleCase& locale = kLocales[i];
+    const KeyCase& c = cases[i];
+    SCOPED_TRACE(locale.name);
+    std::string localeDirectory;
+    if (locale.latin1) {
+      localeDirectory = (board_.root() / "locale").string();
+      if (!makeLatin1Locale(localeDirectory)) {
+        ADD_FAILURE() << "localedef could not make an ISO-8859-1 locale (the locales package)";
+        continue;
+      }
+    }
+    TerminalHarness harness(kColumns, kLines);
+    if (locale.latin1) harness.useLatin1();
+    harness.start({"S"}, board_.root(), inLocale(locale.lang, localeDirectory));
+    ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
+    harness.type(c.typed);
+    EXPECT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) { return t.bells() == c.bells; }))
+        << harness.terminal().bells() << " bells";
+    harness.type("E");
+    EXPECT_TRUE(harness.waitForText(kFirstQuestion + c.shown + "E")) << harness.screenText();
+    EXPECT_EQ(static_cast<int>(kFirstQuestion.size() + c.entered.size()) + 2,
+              harness.terminal().cursorColumn());
+    harness.type("\rFILES\rALL.TXT\rno\r");
+    EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+    EXPECT_EQ(c.bells, harness.terminal().bells());
+    EXPECT_EQ(crlf({c.entered + "E", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
   }
 }
 

@@ -47,6 +47,9 @@ class TerminalHarness {
   void setAnswerDelay(int milliseconds) { answerDelayMs_ = milliseconds; }
   /// The line modes of a new pseudo-terminal, as a shell finds them.
   static termios freshModes();
+  /// The terminal shows the bytes written to it as ISO-8859-1, as a terminal set to
+  /// Latin-1 does (UTF-8 at first); keys are typed as the bytes given.
+  void useLatin1() { terminal_.setLatin1(true); }
 
   /// Runs ravlin with `arguments` in `directory`.
   void start(const std::vector<std::string>& arguments, const std::string& directory,
