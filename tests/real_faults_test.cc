@@ -6,6 +6,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -85,11 +86,16 @@ class RealFaultsTest : public testing::Test {
 };
 
 // A device is never replaced, nor written as a list: a list linked to one is refused, and
-// a temporary name linked to one is only a name.
+// a temporary name linked to one is only a name. The device is a node of the test's own
+// (the numbers of a full device), made in its scratch directory.
 TEST_F(RealFaultsTest, ListLinkedToADeviceIsRefusedAndADeviceNeverTouched) {
+  const std::filesystem::path device = board_.root() / "full";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "making a device node needs root: mknod: " << std::strerror(errno);
+  }
   struct stat before {};
-  ASSERT_EQ(0, ::stat("/dev/full", &before));
-  std::filesystem::create_symlink("/dev/full", work() / "RAVLIN.BBS");
+  ASSERT_EQ(0, ::stat(device.c_str(), &before));
+  std::filesystem::create_symlink(device, work() / "RAVLIN.BBS");
   const auto build = board_.run({"W"});
   EXPECT_EQ(75, build.status);
   EXPECT_TRUE(endsWithReport(build.output, "Path/File access error")) << build.output;
@@ -98,7 +104,7 @@ TEST_F(RealFaultsTest, ListLinkedToADeviceIsRefusedAndADeviceNeverTouched) {
   std::filesystem::remove(work() / "RAVLIN.BBS");
   const std::string oldList = crlf({"*.EXE", "OLD.ZIP"});
   board_.put("WORK/RAVLIN.BBS", oldList);
-  std::filesystem::create_symlink("/dev/full", work() / "TEMP.BBS");
+  std::filesystem::create_symlink(device, work() / "TEMP.BBS");
   const auto update = board_.run({"U"}, "\r\n");
   EXPECT_EQ(0, update.status) << update.output;
   EXPECT_EQ(crlf({"*.EXE", "F00000.ZIP  ", "F00001.ZIP  ", "F00002.ZIP  ", "OLD.ZIP"}),
@@ -106,9 +112,10 @@ TEST_F(RealFaultsTest, ListLinkedToADeviceIsRefusedAndADeviceNeverTouched) {
   EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
 
   struct stat after {};
-  ASSERT_EQ(0, ::stat("/dev/full", &after));
-  EXPECT_TRUE(S_ISCHR(after.st_mode)) << "/dev/full is still the device";
+  ASSERT_EQ(0, ::stat(device.c_str(), &after));
+  EXPECT_TRUE(S_ISCHR(after.st_mode)) << "the node is still the device";
   EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_rdev, after.st_rdev);
 }
 
 TEST_F(RealFaultsTest, FullBuildOnAFileSystemThatFillsUpKeepsTheOldListAndFreesTheRoom) {
