@@ -242,6 +242,26 @@ TEST_F(TextFileReadBlockTest, ALinuxFileIsFetchedInReadBlocksOfOneSize) {
   for (const std::string& read : reads) EXPECT_EQ("read /lm/work/LINUX 65536", read);
 }
 
+// In a Linux file a CR LF stays one line end where the CR is the last byte of a fetch and
+// the LF the first of the next.
+TEST_F(TextFileReadBlockTest, ALinuxFilesCrLfAcrossTheFetchEdgeIsOneLineEnd) {
+  std::string bytes;
+  std::vector<Result> expected;
+  for (int i = 0; i < 65; ++i) {
+    bytes += std::string(999, 'f') + "\n";
+    expected.push_back(std::string(999, 'f'));
+  }
+  bytes += std::string(532, 'g') + "\n";
+  expected.push_back(std::string(532, 'g'));
+  ASSERT_EQ(kRead - 3, bytes.size());
+  bytes += "ab\r\ncd\n";  // the CR is the fetch's last byte
+  expected.insert(expected.end(), {std::string("ab"), std::string("cd"), true});
+  std::vector<Read> reads(expected.size() - 1, Read::kLine);
+  reads.push_back(Read::kAtEnd);
+  const std::vector<Result> got = readAll(bytes, reads);
+  EXPECT_TRUE(got == expected) << describe(std::vector<Result>(got.end() - 4, got.end()));
+}
+
 // --- The rules read byte by byte ----------------------------------------------------
 
 // A file read one byte at a time, exactly as the reading rules put it.
