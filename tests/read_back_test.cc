@@ -34,10 +34,12 @@ TEST(LongestValueTest, ValuesOf32767BytesEndTheRunWith5InTheAllfilesListAndInGav
        crlf({"*.EXE", "A.ZIP", "BBBBBBBBBBBB", "C.ZIP"})},
       {"allfiles entry line of 32767 bytes", kGavo,
        allfilesOf({"A.ZIP", std::string(32767, 'B'), "C.ZIP"}), 5, ""},
-      {"extension of 32766 bytes", crlf({"WORK", "FILES", "ALL.TXT", " 1 ", std::string(32766, 'E')}),
-       allfilesOf({"A.ZIP"}), 0, crlf({"*." + std::string(32766, 'E'), "A.ZIP"})},
-      {"extension of 32767 bytes", crlf({"WORK", "FILES", "ALL.TXT", " 1 ", std::string(32767, 'E')}),
-       allfilesOf({"A.ZIP"}), 5, ""},
+      {"extension of 32766 bytes",
+       crlf({"WORK", "FILES", "ALL.TXT", " 1 ", std::string(32766, 'E')}), allfilesOf({"A.ZIP"}), 0,
+       crlf({"*." + std::string(32766, 'E'), "A.ZIP"})},
+      {"extension of 32767 bytes",
+       crlf({"WORK", "FILES", "ALL.TXT", " 1 ", std::string(32767, 'E')}), allfilesOf({"A.ZIP"}), 5,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

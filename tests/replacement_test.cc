@@ -6,14 +6,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -43,14 +42,15 @@ std::string fileText(const fs::path& path) {
 }
 
 // Runs `command` in `directory` with `input` on standard input, after `prepare` (in the
-// child, with the input and output open, before the exec; it ends the child with 77 when the case cannot be made).
-// Gives the exit status (128 + signal), or 77.
-int runPrepared(const std::vector<std::string>& command, const fs::path& directory,
-                std::string_view input, const fs::path& scratch,
-                const std::function<bool()>& prepare = [] { return true; }) {
+// child, with the input and output open, before the exec; it ends the child with 77 when the case
+// cannot be made). Gives the exit status (128 + signal), or 77.
+int runPrepared(
+    const std::vector<std::string>& command, const fs::path& directory, std::string_view input,
+    const fs::path& scratch, const std::function<bool()>& prepare = [] { return true; }) {
   const fs::path in = scratch / "prepared.stdin";
   const fs::path out = scratch / "prepared.stdout";
-  std::ofstream(in, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
+  std::ofstream(in, std::ios::binary)
+      .write(input.data(), static_cast<std::streamsize>(input.size()));
   const pid_t child = ::fork();
   if (child == 0) {
     const int inFd = ::open(in.c_str(), O_RDONLY);
@@ -182,10 +182,10 @@ TEST_F(ReplacementTest, NewListIsWrittenSyncedRenamedAndTheDirectorySynced) {
   for (const char* mode : {"W", "U"}) {
     SCOPED_TRACE(mode);
     board_.put("WORK/RAVLIN.BBS", oldList_);
-    const int status = runPrepared({"/usr/bin/strace", "-f", "-y", "-qq", "-o", trace.string(),
-                                    "-e", "trace=write,fsync,fdatasync,rename,renameat,renameat2",
-                                    RAVLIN_BINARY, mode},
-                                   board_.root(), "\r\n", board_.root().parent_path());
+    const int status =
+        runPrepared({"/usr/bin/strace", "-f", "-y", "-qq", "-o", trace.string(), "-e",
+                     "trace=write,fsync,fdatasync,rename,renameat,renameat2", RAVLIN_BINARY, mode},
+                    board_.root(), "\r\n", board_.root().parent_path());
     ASSERT_EQ(0, status);
     const std::string work = fs::canonical(this->work()).string();
     const std::string temp = work + "/TEMP.BBS";
@@ -257,16 +257,15 @@ TEST_F(ReplacementTest, NewListKeepsAGroupTheRunHasAsASupplementaryOne) {
   // The run must reach the board and the binary.
   for (fs::path up = board_.root(); up != up.root_path(); up = up.parent_path()) {
     struct stat s {};
-    if (::stat(up.c_str(), &s) == 0 && (s.st_mode & S_IXOTH) == 0) ::chmod(up.c_str(), s.st_mode | 0755);
+    if (::stat(up.c_str(), &s) == 0 && (s.st_mode & S_IXOTH) == 0)
+      ::chmod(up.c_str(), s.st_mode | 0755);
     if (up == board_.root().parent_path()) break;
   }
-  const int status = runPrepared({RAVLIN_BINARY, "W"}, board_.root(), {}, board_.root().parent_path(),
-                                 [&] {
-                                   const gid_t groups[] = {who.supplementary};
-                                   return ::setgroups(1, groups) == 0 &&
-                                          ::setgid(who.primary) == 0 &&
-                                          ::setuid(who.user) == 0;
-                                 });
+  const int status =
+      runPrepared({RAVLIN_BINARY, "W"}, board_.root(), {}, board_.root().parent_path(), [&] {
+        const gid_t groups[] = {who.supplementary};
+        return ::setgroups(1, groups) == 0 && ::setgid(who.primary) == 0 && ::setuid(who.user) == 0;
+      });
   if (status == 77) GTEST_SKIP() << "the credentials could not be taken";
   ASSERT_EQ(0, status) << fileText(board_.root().parent_path() / "prepared.stdout");
   struct stat after {};

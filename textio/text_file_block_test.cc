@@ -197,8 +197,8 @@ TEST_F(TextFileReadBlockTest, ValuesLyingWholeInTheBlockStayShorterThan32767Byte
     std::vector<Read> reads;
     std::vector<Result> expected;
   } cases[] = {
-      {"line of 32766 bytes", "a\r\n" + longest + "\r\nz\r\n", {Read::kLine, Read::kLine, Read::kLine},
-       {S("a"), longest, S("z")}},
+      {"line of 32766 bytes", "a\r\n" + longest + "\r\nz\r\n",
+       {Read::kLine, Read::kLine, Read::kLine}, {S("a"), longest, S("z")}},
       {"line of 32767 bytes", "a\r\n" + tooLong + "\r\nz\r\n", {Read::kLine, Read::kLine},
        {S("a"), 5}},
       {"line of 32767 bytes, CR alone", "a\r" + tooLong + "\rz\r", {Read::kLine, Read::kLine},
