@@ -390,6 +390,9 @@ std::vector<FaultCase> faultCases() {
       {"write-out: the host takes fewer bytes than handed", "host: ENOSPC",
        hostFails(HostCall::kWrite, ENOSPC, [](Board& b) { writeTemp(b); }, kTempPath), 61, temp,
        [](Board& b) { EXPECT_EQ("", b.host.text(kTempPath)); }},
+      {"write-out: the host takes fewer bytes than handed", "host: EFBIG (the file size limit)",
+       hostFails(HostCall::kWrite, EFBIG, [](Board& b) { writeTemp(b); }, kTempPath), 61, temp,
+       [](Board& b) { EXPECT_EQ("", b.host.text(kTempPath)); }},
       {"write-out: the host takes fewer bytes than handed", "host: EDQUOT at close",
        [](Board& b) {
          b.host.failOn(HostCall::kWrite, 2, EDQUOT, kTempPath);  // the first block goes through

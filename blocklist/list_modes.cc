@@ -1,5 +1,8 @@
 #include "blocklist/list_modes.h"
 
+#include <string>
+#include <string_view>
+
 #include "blocklist/entry_lines.h"
 #include "blocklist/list_files.h"
 #include "blocklist/listed_names.h"
@@ -16,6 +19,41 @@ namespace {
 constexpr int kListOut = 1;   // the list being written
 constexpr int kAllfiles = 2;  // the allfiles list
 constexpr int kOldList = 3;   // the old list, in an update
+
+// The list's entry lines. A list is read back by the rules its first line end tells: an LF
+// that no CR comes before makes it a Linux file, in which every LF ends a line. So an entry
+// name holding an LF (a DOS allfiles list may have one), written as the list's first line,
+// would split that entry and every later one that holds an LF on the next reading. That
+// one name is written as the list reads it back, without its LF and CR bytes; every other
+// line keeps its bytes.
+class EntryLines {
+ public:
+  EntryLines(TextFiles& files, const Configuration& configuration)
+      : files_(files), lineWritten_(hasPatterns(configuration)) {}
+
+  void write(std::string_view name) {
+    if (!lineWritten_ && name.find_first_of("\n\r") != std::string_view::npos) {
+      std::string spelled;
+      for (const char c : name) {
+        if (c != '\n' && c != '\r') spelled.push_back(c);
+      }
+      files_.writeLine(kListOut, spelled);
+    } else {
+      files_.writeLine(kListOut, name);
+    }
+    lineWritten_ = true;
+  }
+
+ private:
+  static bool hasPatterns(const Configuration& configuration) {
+    bool any = false;
+    forEachExtension(configuration.extensionCount, [&](float, int) { any = true; });
+    return any;
+  }
+
+  TextFiles& files_;
+  bool lineWritten_;
+};
 
 }  // namespace
 
@@ -40,6 +78,7 @@ void buildList(Services& services, const Configuration& configuration) {
                         files.identityToKeep(lists.directory, lists.listName));
   writePatternLines(files, kListOut, configuration);
 
+  EntryLines entries(files, configuration);
   std::string buffer;
   while (!files.atEnd(kAllfiles)) {
     const std::string_view line = files.readLine(kAllfiles, buffer);
@@ -47,7 +86,7 @@ void buildList(Services& services, const Configuration& configuration) {
       const std::string_view name = entryName(line);
       display.printText("Adding ");
       display.printLine(name);
-      files.writeLine(kListOut, name);
+      entries.write(name);
     }
   }
   // The new list is on the disk before it takes the old one's place.
@@ -82,12 +121,13 @@ void updateList(Services& services, const Configuration& configuration) {
     oldListOpen = true;
   };
   ListedNames listed(files, openOldList, kOldList, kAllfiles);
+  EntryLines entries(files, configuration);
   std::string buffer;
   while (!files.atEnd(kAllfiles)) {
     const std::string_view line = files.readLine(kAllfiles, buffer);
     if (isEntryLine(line) && !listed.isListed(line)) {
       const std::string_view name = entryName(line);
-      files.writeLine(kListOut, name);
+      entries.write(name);
       display.printText("Adding the file ");
       display.printText(name);
       display.printLine(" To the RAVLIN.BBS file!");
@@ -103,7 +143,7 @@ void updateList(Services& services, const Configuration& configuration) {
   askLine(display, services.keyboard, "");
   while (!files.atEnd(kOldList)) {
     const std::string_view line = files.readLine(kOldList, buffer);
-    if (isEntryLine(line)) files.writeLine(kListOut, entryName(line));
+    if (isEntryLine(line)) entries.write(entryName(line));
   }
   // The new list is on the disk before it takes the old one's place.
   files.syncTextFile(kListOut);

@@ -86,12 +86,13 @@ class RealFaultsTest : public testing::Test {
 };
 
 // A device is never replaced, nor written as a list: a list linked to one is refused, and
-// a temporary name linked to one is only a name. The device is a node of the full device
-// made in the scratch directory.
+// a temporary name linked to one is only a name. The device is a node of the test's own
+// (the numbers of a full device), made in its scratch directory.
 TEST_F(RealFaultsTest, ListLinkedToADeviceIsRefusedAndADeviceNeverTouched) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
-  const auto device = board_.root() / "full";
-  ASSERT_EQ(0, ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 7)));
+  const std::filesystem::path device = board_.root() / "full";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "making a device node needs root: mknod: " << std::strerror(errno);
+  }
   struct stat before {};
   ASSERT_EQ(0, ::stat(device.c_str(), &before));
   std::filesystem::create_symlink(device, work() / "RAVLIN.BBS");
@@ -114,6 +115,7 @@ TEST_F(RealFaultsTest, ListLinkedToADeviceIsRefusedAndADeviceNeverTouched) {
   ASSERT_EQ(0, ::stat(device.c_str(), &after));
   EXPECT_TRUE(S_ISCHR(after.st_mode)) << "the node is still the device";
   EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_rdev, after.st_rdev);
 }
 
 TEST_F(RealFaultsTest, FullBuildOnAFileSystemThatFillsUpKeepsTheOldListAndFreesTheRoom) {

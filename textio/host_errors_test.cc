@@ -66,6 +66,7 @@ const MappingRow kRows[] = {
     // Reading, writing out, closing: no room is 61, the rest 75.
     {ENOSPC, HostStep::kTransfer, kThere, 61},
     {EDQUOT, HostStep::kTransfer, kThere, 61},
+    {EFBIG, HostStep::kTransfer, kThere, 61},
     {EBADF, HostStep::kTransfer, kThere, 75},
     {EINVAL, HostStep::kTransfer, kThere, 75},
     {EPERM, HostStep::kTransfer, kThere, 75},

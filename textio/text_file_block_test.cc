@@ -183,6 +183,85 @@ TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItCome
   files_.closeTextFile(2);
 }
 
+// A value stays shorter than 32767 bytes also where the quick takes meet it: a line or an
+// item that lies whole in the block, with its line end and the byte behind it. (The first
+// read after a fetch goes byte by byte, so each long value stands behind a short one.)
+TEST_F(TextFileReadBlockTest, ValuesLyingWholeInTheBlockStayShorterThan32767Bytes) {
+  using S = std::string;
+  const S longest(32766, 'v');
+  const S tooLong(32767, 'v');
+  const S blanked = S(32760, 'v') + S(7, ' ');  // 32767 bytes with its trailing blanks
+  const struct {
+    const char* title;
+    std::string bytes;
+    std::vector<Read> reads;
+    std::vector<Result> expected;
+  } cases[] = {
+      {"line of 32766 bytes", "a\r\n" + longest + "\r\nz\r\n",
+       {Read::kLine, Read::kLine, Read::kLine}, {S("a"), longest, S("z")}},
+      {"line of 32767 bytes", "a\r\n" + tooLong + "\r\nz\r\n", {Read::kLine, Read::kLine},
+       {S("a"), 5}},
+      {"line of 32767 bytes, CR alone", "a\r" + tooLong + "\rz\r", {Read::kLine, Read::kLine},
+       {S("a"), 5}},
+      {"item of 32766 bytes", "a\r\n" + longest + "\r\nz\r\n",
+       {Read::kField, Read::kField, Read::kField}, {S("a"), longest, S("z")}},
+      {"item of 32767 bytes", "a\r\n" + tooLong + "\r\nz\r\n", {Read::kField, Read::kField},
+       {S("a"), 5}},
+      {"item of 32767 bytes behind a comma", "a," + tooLong + "\r\nz\r\n",
+       {Read::kField, Read::kField}, {S("a"), 5}},
+      {"item of 32767 bytes with trailing blanks", "a\r\n" + blanked + "\r\nz\r\n",
+       {Read::kField, Read::kField}, {S("a"), 5}},
+      {"item of 32766 bytes read as a line", "a\r\n" + longest + "\r\nz\r\n",
+       {Read::kField, Read::kLine, Read::kField}, {S("a"), longest, S("z")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::vector<Result> got = readAll(c.bytes, c.reads);
+    EXPECT_TRUE(got == c.expected) << describe(got) << "\nwhere the rules give\n"
+                                   << describe(c.expected);
+  }
+}
+
+// A Linux file is fetched in reads of the read block's size, as any other file: each LF
+// becomes CR LF in the block, which grows once to hold that, and never again.
+TEST_F(TextFileReadBlockTest, ALinuxFileIsFetchedInReadBlocksOfOneSize) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 5 * kRead; ++i) {
+    lines.push_back("F" + std::to_string(100000 + i) + ".ZIP  a file made on Linux");
+    bytes += lines.back() + "\n";
+  }
+  host_.put("/lm/work/LINUX", bytes);
+  files_.openTextFile("LINUX", 2, FileMode::kReading);
+  for (const std::string& line : lines) ASSERT_EQ(line, lineOf(files_, 2));
+  EXPECT_TRUE(files_.atEnd(2));
+  files_.closeTextFile(2);
+  const std::vector<std::string> reads = host_.logOf(HostCall::kRead);
+  // The whole blocks, the rest, and the read that meets the end.
+  ASSERT_EQ(bytes.size() / kRead + 2, reads.size());
+  for (const std::string& read : reads) EXPECT_EQ("read /lm/work/LINUX 65536", read);
+}
+
+// In a Linux file a CR LF stays one line end where the CR is the last byte of a fetch and
+// the LF the first of the next.
+TEST_F(TextFileReadBlockTest, ALinuxFilesCrLfAcrossTheFetchEdgeIsOneLineEnd) {
+  std::string bytes;
+  std::vector<Result> expected;
+  for (int i = 0; i < 65; ++i) {
+    bytes += std::string(999, 'f') + "\n";
+    expected.push_back(std::string(999, 'f'));
+  }
+  bytes += std::string(532, 'g') + "\n";
+  expected.push_back(std::string(532, 'g'));
+  ASSERT_EQ(kRead - 3, bytes.size());
+  bytes += "ab\r\ncd\n";  // the CR is the fetch's last byte
+  expected.insert(expected.end(), {std::string("ab"), std::string("cd"), true});
+  std::vector<Read> reads(expected.size() - 1, Read::kLine);
+  reads.push_back(Read::kAtEnd);
+  const std::vector<Result> got = readAll(bytes, reads);
+  EXPECT_TRUE(got == expected) << describe(std::vector<Result>(got.end() - 4, got.end()));
+}
+
 // --- The rules read byte by byte ----------------------------------------------------
 
 // A file read one byte at a time, exactly as the reading rules put it.
