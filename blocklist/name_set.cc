@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace ravlin {
 namespace {
@@ -69,9 +70,11 @@ std::size_t NameSet::findSlot(const Slot& name, std::uint64_t hash) const {
   }
 }
 
+// A size the host cannot give at once (a list of long lines whose length promises more
+// names than it holds) is not taken: the table then grows as the names come.
 void NameSet::reserve(std::size_t names) {
   const std::size_t slots = slotsFor(names);
-  if (slots > slots_) resize(slots);
+  if (slots > slots_) resize(slots, std::nothrow);
 }
 
 bool NameSet::contains(std::string_view name) {
@@ -109,12 +112,17 @@ void NameSet::placePending() {
   pendingCount_ = 0;
 }
 
-// Pending names are placed later, in the new table.
 void NameSet::resize(std::size_t slots) {
-  std::unique_ptr<Slot[], FreeTable> old(
-      static_cast<Slot*>(std::calloc(slots, sizeof(Slot))));
-  if (!old) throw std::bad_alloc();
-  old.swap(table_);
+  if (!resize(slots, std::nothrow)) throw std::bad_alloc();
+}
+
+// Pending names are placed later, in the new table.
+bool NameSet::resize(std::size_t slots, const std::nothrow_t&) {
+  LargeMemory memory(slots * sizeof(Slot));
+  if (memory.data() == nullptr) return false;
+  std::swap(memory, memory_);
+  const Slot* const old = table_;
+  table_ = static_cast<Slot*>(memory_.data());
   const std::size_t oldSlots = slots_;
   slots_ = slots;
   for (std::size_t i = 0; i < oldSlots; ++i) {
@@ -123,6 +131,7 @@ void NameSet::resize(std::size_t slots) {
     while (!isEmpty(table_[slot])) slot = slot + 1 == slots_ ? 0 : slot + 1;
     table_[slot] = old[i];
   }
+  return true;
 }
 
 }  // namespace ravlin

@@ -11,9 +11,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <new>
 #include <string_view>
+
+#include "platform/large_memory.h"
 
 namespace ravlin {
 
@@ -47,11 +48,6 @@ class NameSet {
     Slot name;
     std::uint64_t hash;
   };
-  // The table comes from calloc: the host's fresh pages are its empty slots, cleared when
-  // first touched, and given back to the host when the set goes.
-  struct FreeTable {
-    void operator()(Slot* table) const { std::free(table); }
-  };
 
   // The high word of hash x slots: the hash's place in [0, slots_).
   std::size_t home(std::uint64_t hash) const {
@@ -61,8 +57,12 @@ class NameSet {
   std::size_t findSlot(const Slot& name, std::uint64_t hash) const;
   void placePending();
   void resize(std::size_t slots);
+  bool resize(std::size_t slots, const std::nothrow_t&);
 
-  std::unique_ptr<Slot[], FreeTable> table_;
+  // The host's fresh pages are the empty slots, cleared when first touched, and given back
+  // to the host when the set goes.
+  LargeMemory memory_;
+  Slot* table_ = nullptr;
   std::size_t slots_ = 0;
   std::size_t size_ = 0;  // names placed in the table
   std::array<Pending, kBatch> pending_{};
