@@ -47,7 +47,8 @@ TEST(NameSetTest, AgreesWithAStandardSetAcrossGrowth) {
 }
 
 // A table sized for a number of names, then given fewer, exactly as many, or far more
-// (so that it grows from the size it was given): every answer, for the names held and
+// (so that it grows from the size it was given), among them a table of 6 million names'
+// slots, which lies in huge pages: every answer, for the names held and
 // for names never inserted, is that of a standard set, whatever the table's size.
 TEST(NameSetTest, AgreesWithAStandardSetWhateverTheSizeItWasGiven) {
   struct Case {
@@ -55,7 +56,7 @@ TEST(NameSetTest, AgreesWithAStandardSetWhateverTheSizeItWasGiven) {
     int inserted;
   };
   for (const Case& c : {Case{100000, 1000}, Case{5003, 5003}, Case{4999, 5000},
-                        Case{1000, 60000}, Case{0, 3000}}) {
+                        Case{1000, 60000}, Case{0, 3000}, Case{6000000, 3000}}) {
     NameSet names;
     names.reserve(c.reserved);
     std::set<std::string> reference;
