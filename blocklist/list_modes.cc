@@ -120,17 +120,21 @@ void updateList(Services& services, const Configuration& configuration) {
     files.openTextFileAt(lists.directory, lists.listName, lists.list, kOldList);
     oldListOpen = true;
   };
-  ListedNames listed(files, openOldList, kOldList, kAllfiles);
   EntryLines entries(files, configuration);
   std::string buffer;
-  while (!files.atEnd(kAllfiles)) {
-    const std::string_view line = files.readLine(kAllfiles, buffer);
-    if (isEntryLine(line) && !listed.isListed(line)) {
-      const std::string_view name = entryName(line);
-      entries.write(name);
-      display.printText("Adding the file ");
-      display.printText(name);
-      display.printLine(" To the RAVLIN.BBS file!");
+  {
+    // The names go with this scope: the pause and the copy ask nothing of them, and a
+    // sysop who lets the pause wait holds little more than the files' blocks.
+    ListedNames listed(files, openOldList, kOldList, kAllfiles);
+    while (!files.atEnd(kAllfiles)) {
+      const std::string_view line = files.readLine(kAllfiles, buffer);
+      if (isEntryLine(line) && !listed.isListed(line)) {
+        const std::string_view name = entryName(line);
+        entries.write(name);
+        display.printText("Adding the file ");
+        display.printText(name);
+        display.printLine(" To the RAVLIN.BBS file!");
+      }
     }
   }
 

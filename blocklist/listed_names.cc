@@ -31,6 +31,10 @@ std::string_view nameAsReadBack(std::string_view name, std::string& spelled) {
   return viewItemText(name).value;
 }
 
+// The bytes of a line of a list that ravlin wrote: an entry name, padded to its full
+// length, and CR LF. The old list's length over this is about the number of its names.
+constexpr std::size_t kLineOfAName = kEntryNameLength + 2;
+
 }  // namespace
 
 ListedNames::ListedNames(TextFiles& files, std::function<void()> openList, int number,
@@ -56,7 +60,7 @@ void ListedNames::expectNextEntry() {
 }
 
 bool ListedNames::isListed(std::string_view entryLine) {
-  if (entriesNumber_ != 0 && !names_.questionsInStep()) expectNextEntry();
+  if (entriesNumber_ != 0) expectNextEntry();
   std::string spelled;
   const std::string_view key = nameAsReadBack(entryName(entryLine), spelled);
   if (names_.contains(key)) return true;
@@ -64,6 +68,7 @@ bool ListedNames::isListed(std::string_view entryLine) {
   if (!opened_) {
     openList_();
     opened_ = true;
+    names_.reserve(files_.sizeWhenOpened(number_) / kLineOfAName);
   }
   while (!files_.atEnd(number_)) {
     const std::string item = files_.readField(number_);

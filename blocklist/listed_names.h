@@ -25,10 +25,11 @@ class ListedNames {
   /// that needs to read; it stays open, read to its end or not, for the caller. The
   /// questions' entry lines are read from file `entriesNumber` when it is not 0: each question then
   /// looks at the bytes that follow its line there and readies the memory for the next
-  /// entry's question, which a table far larger than the caches otherwise waits for when
-  /// the old list holds the names in another order.
+  /// entry's question, which a table far larger than the caches otherwise waits for.
   ListedNames(TextFiles& files, std::function<void()> openList, int number,
               int entriesNumber = 0);
+  ListedNames(const ListedNames&) = delete;
+  ListedNames& operator=(const ListedNames&) = delete;
 
   /// isListed for an allfiles entry line. Raises the errors of opening and reading the
   /// old list (kFileNotFound when there is none) as a fresh scan would meet them.
@@ -43,7 +44,9 @@ class ListedNames {
   int entriesNumber_;
   bool opened_ = false;
   bool readToEnd_ = false;
-  // The items read so far that can be a key: no key is longer than an entry name.
+  // The items read so far that can be a key: no key is longer than an entry name. Its
+  // table is sized once, when the old list is opened, for as many names as lines of
+  // entry names the list's length holds.
   NameSet names_;
 };
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace ravlin {
 namespace {
 
 constexpr NameSet::Slot kEmptySlot{};
+constexpr std::size_t kFewestSlots = 1024;
 
 // The name as a slot: its bytes, then NULs. A name longer than a slot is in no slot.
 bool slotOf(std::string_view name, NameSet::Slot& slot) {
@@ -42,7 +45,7 @@ bool isEmpty(const NameSet::Slot& slot) {
 }
 
 // The two words, each folded in with a multiply, then a final mix so that every byte
-// reaches the bits the table index takes.
+// reaches the high bits the table's multiply takes.
 std::uint64_t hashOf(const NameSet::Slot& slot) {
   const auto [low, high] = wordsOf(slot);
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -54,100 +57,48 @@ std::uint64_t hashOf(const NameSet::Slot& slot) {
   return hash;
 }
 
-// Where a probe for `hash` begins in a table of `size` slots, a power of two: the hash's low
-// bits, which fit a 32-bit size_t too.
-std::size_t firstPlace(std::uint64_t hash, std::size_t size) {
-  return static_cast<std::size_t>(hash & (size - 1));
+// Slots for `names` names at about 0.85 of the table.
+std::size_t slotsFor(std::size_t names) {
+  return std::max(kFewestSlots, names + names / 6 + 64);
 }
 
 }  // namespace
 
 std::size_t NameSet::findSlot(const Slot& name, std::uint64_t hash) const {
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t slot = firstPlace(hash, table_.size());; slot = (slot + 1) & mask) {
+  for (std::size_t slot = home(hash);; slot = slot + 1 == slots_ ? 0 : slot + 1) {
     if (same(table_[slot], name) || isEmpty(table_[slot])) return slot;
   }
 }
 
+// A size the host cannot give at once (a list of long lines whose length promises more
+// names than it holds) is not taken: the table then grows as the names come.
+void NameSet::reserve(std::size_t names) {
+  const std::size_t slots = slotsFor(names);
+  if (slots > slots_) resize(slots, std::nothrow);
+}
+
 bool NameSet::contains(std::string_view name) {
   Slot slot;
-  if (table_.empty() || name.empty() || !slotOf(name, slot)) return false;
-  if (inStep_) {
-    const std::size_t end = std::min(inserted_, next_ + kNamesAhead);
-    for (std::size_t place = next_; place < end; ++place) {
-      if (same(inOrder(place), slot)) {
-        next_ = place + 1;
-        missesInStep_ = 0;
-        return true;
-      }
-    }
-  }
+  if (slots_ == 0 || name.empty() || !slotOf(name, slot)) return false;
   if (pendingCount_ > 0) placePending();
-  const std::uint64_t hash = hashOf(slot);
-  if (isEmpty(table_[findSlot(slot, hash)])) return false;
-  // A name held but not where the order foresaw: the questions are out of step with it
-  // until a sampled name tells its place again, or for good once the order has been
-  // found and lost again too often in a row.
-  if (inStep_) ++missesInStep_;
-  if (missesInStep_ >= kMissesBeforeNoOrder) {
-    inStep_ = false;
-    return true;
-  }
-  const std::size_t place = sampledPlace(slot, hash);
-  inStep_ = place != 0;
-  if (inStep_) next_ = place;
-  return true;
+  return !isEmpty(table_[findSlot(slot, hashOf(slot))]);
 }
 
 void NameSet::prefetch(std::string_view name) const {
   Slot slot;
-  if (table_.empty() || name.empty() || !slotOf(name, slot)) return;
-  const std::uint64_t hash = hashOf(slot);
-  __builtin_prefetch(&table_[firstPlace(hash, table_.size())]);
-  if (!samples_.empty()) __builtin_prefetch(&samples_[firstPlace(hash, samples_.size())]);
-}
-
-void NameSet::keepInOrder(const Slot& name, std::uint64_t hash) {
-  if (inserted_ % kChunkNames == 0) order_.push_back(std::make_unique<Slot[]>(kChunkNames));
-  order_[inserted_ / kChunkNames][inserted_ % kChunkNames] = name;
-  if (inserted_ % kSampleEvery == 0 && inserted_ < 0xFFFFFFFFu) {
-    addSample(Sample{name, static_cast<std::uint32_t>(inserted_ + 1)}, hash);
-  }
-  ++inserted_;
-}
-
-void NameSet::addSample(const Sample& sample, std::uint64_t hash) {
-  if ((sampleCount_ + 1) * 4 > samples_.size() * 3) {
-    std::vector<Sample> old = std::move(samples_);
-    samples_.assign(old.empty() ? 1024 : old.size() * 2, Sample{});
-    sampleCount_ = 0;
-    for (const Sample& kept : old) {
-      if (kept.place != 0) addSample(kept, hashOf(kept.name));
-    }
-  }
-  std::size_t at = firstPlace(hash, samples_.size());
-  while (samples_[at].place != 0) at = (at + 1) & (samples_.size() - 1);
-  samples_[at] = sample;
-  ++sampleCount_;
-}
-
-std::size_t NameSet::sampledPlace(const Slot& name, std::uint64_t hash) const {
-  if (samples_.empty()) return 0;
-  for (std::size_t at = firstPlace(hash, samples_.size());; at = (at + 1) & (samples_.size() - 1)) {
-    if (samples_[at].place == 0) return 0;
-    if (same(samples_[at].name, name)) return samples_[at].place;
-  }
+  if (slots_ == 0 || name.empty() || !slotOf(name, slot)) return;
+  __builtin_prefetch(&table_[home(hashOf(slot))]);
 }
 
 void NameSet::insert(std::string_view name) {
   Slot slot;
   if (name.empty() || !slotOf(name, slot)) return;
-  // At most three quarters full, pending names counted: probes stay short.
-  if ((size_ + pendingCount_ + 1) * 4 > table_.size() * 3) grow();
+  // At most nine tenths full, pending names counted: an empty slot always ends a probe,
+  // and probes stay short.
+  if ((size_ + pendingCount_ + 1) * 10 > slots_ * 9) resize(slotsFor(slots_ + slots_ / 2));
   const std::uint64_t hash = hashOf(slot);
-  keepInOrder(slot, hash);
   pending_[pendingCount_++] = Pending{slot, hash};
-  __builtin_prefetch(&table_[firstPlace(hash, table_.size())], 1);
+  __builtin_prefetch(&table_[home(hash)], 1);
   if (pendingCount_ == kBatch) placePending();
 }
 
@@ -161,17 +112,26 @@ void NameSet::placePending() {
   pendingCount_ = 0;
 }
 
+void NameSet::resize(std::size_t slots) {
+  if (!resize(slots, std::nothrow)) throw std::bad_alloc();
+}
+
 // Pending names are placed later, in the new table.
-void NameSet::grow() {
-  const auto old = std::move(table_);
-  table_.assign(old.empty() ? 1024 : old.size() * 2, kEmptySlot);
-  const std::size_t mask = table_.size() - 1;
-  for (const Slot& name : old) {
-    if (isEmpty(name)) continue;
-    std::size_t slot = firstPlace(hashOf(name), table_.size());
-    while (!isEmpty(table_[slot])) slot = (slot + 1) & mask;
-    table_[slot] = name;
+bool NameSet::resize(std::size_t slots, const std::nothrow_t&) {
+  LargeMemory memory(slots * sizeof(Slot));
+  if (memory.data() == nullptr) return false;
+  std::swap(memory, memory_);
+  const Slot* const old = table_;
+  table_ = static_cast<Slot*>(memory_.data());
+  const std::size_t oldSlots = slots_;
+  slots_ = slots;
+  for (std::size_t i = 0; i < oldSlots; ++i) {
+    if (isEmpty(old[i])) continue;
+    std::size_t slot = home(hashOf(old[i]));
+    while (!isEmpty(table_[slot])) slot = slot + 1 == slots_ ? 0 : slot + 1;
+    table_[slot] = old[i];
   }
+  return true;
 }
 
 }  // namespace ravlin

@@ -4,23 +4,17 @@
 // A compact set of short names: every name of 1 to 12 bytes, none of them NUL (what the
 // items of an old list that can be looked up are). The names lie in an open-addressed
 // table itself, each padded with NULs to 12 bytes, so a question costs one visit to the
-// table. Growing the table never reads anything but the table.
-//
-// The names are also kept in the order they were inserted, and a question looks first at
-// the few that follow the name the last question found: questions asked in about that
-// order (an update asks about a board's entries in the order a list that ravlin wrote
-// holds them) read memory in a row instead of visiting the table at random. Every 32nd
-// name's place in that order is kept too, so that the place is found again after a
-// question the order did not foresee. Questions in no order look at the table alone: once
-// the order has been found and left again many times in a row, the set stops looking for it
-// (an old list in another order than the board would pay for every look and gain nothing).
+// table, and the set holds nothing else: a table sized once for the names it will get
+// (reserve) is all its memory. The table is filled to at most nine tenths, any size, the
+// slot a name goes to first taken from its hash by a multiply.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <string_view>
-#include <vector>
+
+#include "platform/large_memory.h"
 
 namespace ravlin {
 
@@ -30,6 +24,10 @@ class NameSet {
   /// A name padded with NULs, as the table holds it; all NULs is an empty slot.
   using Slot = std::array<char, kLongestName>;
 
+  /// Sizes the table for `names` names at about 0.85 of its slots, so that inserting
+  /// that many never grows it (a grown table and its successor are both alive while the
+  /// names move). A set that gets more names grows as it needs.
+  void reserve(std::size_t names);
   /// Adds `name` (1 to kLongestName bytes, none NUL) unless the set holds it already. The
   /// name's place in the table may be taken only some inserts later, when a batch of
   /// names is placed at once, or at the next question.
@@ -37,11 +35,8 @@ class NameSet {
   /// Places the names inserted since the last batch first, so that a run of questions
   /// looks at the table alone.
   bool contains(std::string_view name);
-  /// True while the questions follow the order of insertion: the next one is answered
-  /// from memory read in a row.
-  bool questionsInStep() const { return inStep_; }
-  /// Prefetches the table slot (and sample slot) that a question about `name` visits
-  /// first, so that the question, asked a little later, does not wait on main memory.
+  /// Prefetches the table slot that a question about `name` visits first, so that the
+  /// question, asked a little later, does not wait on main memory.
   void prefetch(std::string_view name) const;
 
  private:
@@ -54,39 +49,29 @@ class NameSet {
     std::uint64_t hash;
   };
 
-  // The order of insertion, in chunks that never move.
-  static constexpr std::size_t kChunkNames = std::size_t{1} << 16;
-  // How many names behind the last one found a question looks at.
-  static constexpr std::size_t kNamesAhead = 8;
-  static constexpr std::size_t kSampleEvery = 32;
-  static constexpr std::size_t kMissesBeforeNoOrder = 16;
-  struct Sample {
-    Slot name;
-    std::uint32_t place;  // in the order of insertion, plus one; 0 for an empty sample
-  };
-
+  // The high word of hash x slots: the hash's place in [0, slots_).
+  std::size_t home(std::uint64_t hash) const {
+#ifdef __SIZEOF_INT128__
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<std::size_t>((static_cast<Wide>(hash) * slots_) >> 64);
+#else
+    // Without 128-bit products (a 32-bit size_t): the hash's high half times the slots.
+    return static_cast<std::size_t>(((hash >> 32) * std::uint64_t{slots_}) >> 32);
+#endif
+  }
   std::size_t findSlot(const Slot& name, std::uint64_t hash) const;
   void placePending();
-  void grow();
-  const Slot& inOrder(std::size_t place) const {
-    return order_[place / kChunkNames][place % kChunkNames];
-  }
-  void keepInOrder(const Slot& name, std::uint64_t hash);
-  void addSample(const Sample& sample, std::uint64_t hash);
-  // The place of a sampled name in the order of insertion, plus one; 0 when not sampled.
-  std::size_t sampledPlace(const Slot& name, std::uint64_t hash) const;
+  void resize(std::size_t slots);
+  bool resize(std::size_t slots, const std::nothrow_t&);
 
-  std::vector<Slot> table_;
+  // The host's fresh pages are the empty slots, cleared when first touched, and given back
+  // to the host when the set goes.
+  LargeMemory memory_;
+  Slot* table_ = nullptr;
+  std::size_t slots_ = 0;
   std::size_t size_ = 0;  // names placed in the table
   std::array<Pending, kBatch> pending_{};
   std::size_t pendingCount_ = 0;
-  std::vector<std::unique_ptr<Slot[]>> order_;
-  std::size_t inserted_ = 0;     // names in order_
-  std::size_t next_ = 0;         // where the next question looks first
-  bool inStep_ = true;           // whether the questions have been following the order
-  std::size_t missesInStep_ = 0;  // questions in a row that left the order when in step
-  std::vector<Sample> samples_;  // open-addressed by the names' hashes
-  std::size_t sampleCount_ = 0;
 };
 
 }  // namespace ravlin

@@ -46,67 +46,50 @@ TEST(NameSetTest, AgreesWithAStandardSetAcrossGrowth) {
   }
 }
 
-// Questions that follow the order of insertion, with names skipped, names never
-// inserted, repeats and jumps: the answers are those of a standard set whichever way the
-// set finds them.
-TEST(NameSetTest, AgreesWithAStandardSetForQuestionsInTheOrderOfInsertion) {
-  NameSet names;
-  std::set<std::string> reference;
-  std::vector<std::string> inserted;
-  std::uint32_t seed = 777;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int i = 0; i < 20000; ++i) {
-    std::string name = "N" + std::to_string(next() % 30000);  // repeats among them
-    names.insert(name);
-    reference.insert(name);
-    inserted.push_back(name);
-  }
-  std::size_t place = 0;
-  int asked = 0;
-  while (place < inserted.size()) {
-    const std::uint32_t step = next() % 100;
-    if (step < 3) {
-      place = next() % inserted.size();  // a jump
-    } else if (step < 8) {
-      const std::string absent = "X" + std::to_string(next());
-      EXPECT_FALSE(names.contains(absent)) << absent;
-    } else {
-      place += step < 80 ? 0 : next() % 12;  // names skipped
-      if (place >= inserted.size()) break;
-      EXPECT_TRUE(names.contains(inserted[place])) << inserted[place];
-      ++place;
+// A table sized for a number of names, then given fewer, exactly as many, or far more
+// (so that it grows from the size it was given), among them a table of 6 million names'
+// slots, which lies in huge pages: every answer, for the names held and
+// for names never inserted, is that of a standard set, whatever the table's size.
+TEST(NameSetTest, AgreesWithAStandardSetWhateverTheSizeItWasGiven) {
+  struct Case {
+    std::size_t reserved;
+    int inserted;
+  };
+  for (const Case& c : {Case{100000, 1000}, Case{5003, 5003}, Case{4999, 5000},
+                        Case{1000, 60000}, Case{0, 3000}, Case{6000000, 3000}}) {
+    NameSet names;
+    names.reserve(c.reserved);
+    std::set<std::string> reference;
+    std::uint32_t seed = 99 + c.inserted;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < c.inserted; ++i) {
+      const std::string name = "N" + std::to_string(next() % 1000003);
+      names.insert(name);
+      reference.insert(name);
+      if (i % 1000 == 0) names.reserve(c.reserved);  // sized again: changes no answer
     }
-    if (++asked % 7 == 0) {  // now and then a question in no order at all
-      const std::string any = "N" + std::to_string(next() % 30000);
-      EXPECT_EQ(reference.count(any) == 1, names.contains(any)) << any;
+    for (const std::string& name : reference) {
+      ASSERT_TRUE(names.contains(name)) << name << " reserved " << c.reserved;
+    }
+    for (int i = 0; i < 20000; ++i) {
+      const std::string any = "N" + std::to_string(next() % 1000003);
+      ASSERT_EQ(reference.count(any) == 1, names.contains(any)) << any;
     }
   }
 }
 
-// Questions in no order for long enough that the set stops looking for the order, then
-// in the order of insertion, then in no order again: every answer is a standard set's.
-TEST(NameSetTest, AgreesWithAStandardSetWhenQuestionsLeaveTheOrderForGood) {
+// Questions between inserts, each placing the names pending: answers as a standard set's.
+TEST(NameSetTest, AnswersBetweenInsertsAsAStandardSet) {
   NameSet names;
+  names.reserve(2000);
   std::set<std::string> reference;
-  std::vector<std::string> inserted;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 4000; ++i) {
     const std::string name = "F" + std::to_string(i * 7919 % 5003);
     names.insert(name);
     reference.insert(name);
-    inserted.push_back(name);
+    const std::string asked = "F" + std::to_string(i * 31 % 5003);
+    EXPECT_EQ(reference.count(asked) == 1, names.contains(asked)) << asked;
   }
-  std::uint32_t seed = 4242;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  auto askAtRandom = [&](int questions) {
-    for (int i = 0; i < questions; ++i) {
-      const std::string any = "F" + std::to_string(next() % 6000);
-      EXPECT_EQ(reference.count(any) == 1, names.contains(any)) << any;
-    }
-  };
-  askAtRandom(3000);
-  for (const std::string& name : inserted) EXPECT_TRUE(names.contains(name)) << name;
-  EXPECT_FALSE(names.contains("G1"));
-  askAtRandom(3000);
 }
 
 }  // namespace

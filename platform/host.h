@@ -40,6 +40,8 @@ struct HostFileStatus {
   /// The file itself: two names with the same device and inode are one file.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  /// The file's length in bytes (0 for what is no ordinary file).
+  std::uint64_t size = 0;
   /// The permission bits (0777), and the owner and group.
   unsigned permissions = 0;
   unsigned owner = 0;

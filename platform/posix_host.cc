@@ -52,6 +52,7 @@ void fill(HostFileStatus& status, const struct stat& info) {
   status.ownerWritable = (info.st_mode & S_IWUSR) != 0;
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
+  status.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
   status.permissions = static_cast<unsigned>(info.st_mode & 0777);
   status.owner = static_cast<unsigned>(info.st_uid);
   status.group = static_cast<unsigned>(info.st_gid);

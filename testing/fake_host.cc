@@ -128,6 +128,7 @@ HostFileStatus FakeHost::statusOfNode(const std::string& normalPath, const Node&
   status.device = deviceOf(normalPath);
   // A directory's inode is told apart from every file's by its top bit.
   status.inode = node.file ? node.file->inode : (std::uint64_t{1} << 63) | node.sequence;
+  status.size = node.file ? node.file->bytes.size() : 0;
   status.permissions = node.permissions;
   status.owner = node.owner;
   status.group = node.group;

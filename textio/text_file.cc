@@ -276,6 +276,11 @@ std::string_view TextFiles::unreadBytes(int number, const CallSite& site) {
   return std::string_view(in.bytes.data() + in.position, in.mark - in.position);
 }
 
+std::uint64_t TextFiles::sizeWhenOpened(int number, const CallSite& site) {
+  const TextFile& file = fileFor(number, site);
+  return file.identityKnown ? file.identity.size : 0;
+}
+
 bool TextFiles::atEnd(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
   if (file.mode != FileMode::kReading) raiseError(error::kBadFileMode, site);

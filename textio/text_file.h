@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,9 @@ class TextFiles {
   /// what the next reads will take (before the rules of items and lines are applied), for
   /// a reader that wants to ready itself for them. Valid until the file is next read.
   std::string_view unreadBytes(int number, const CallSite& site = CallSite::current());
+  /// The length in bytes the file had on the host when it was opened (0 when the host
+  /// did not tell it).
+  std::uint64_t sizeWhenOpened(int number, const CallSite& site = CallSite::current());
   /// True when no byte remains before the end or an end mark; consumes nothing.
   bool atEnd(int number, const CallSite& site = CallSite::current());
 

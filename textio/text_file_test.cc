@@ -192,6 +192,22 @@ TEST_F(TextFileTest, NumberLineReadsBackAsItsPrintedForm) {
   EXPECT_TRUE(files_.atEnd(1));
 }
 
+// The length a file had when it was opened, whatever has been read of it since.
+TEST_F(TextFileTest, TellsTheLengthAFileHadWhenOpened) {
+  std::string lines;
+  for (int i = 0; i < 10000; ++i) lines += "LINE.ZIP\r\n";
+  put("LIST", lines);
+  files_.openTextFile("LIST", 1, FileMode::kReading);
+  EXPECT_EQ(100000u, files_.sizeWhenOpened(1));
+  std::string buffer;
+  files_.readLine(1, buffer);
+  EXPECT_EQ(100000u, files_.sizeWhenOpened(1));
+  put("EMPTY", "");
+  files_.openTextFile("EMPTY", 2, FileMode::kReading);
+  EXPECT_EQ(0u, files_.sizeWhenOpened(2));
+  EXPECT_EQ(52, errorOf([&] { files_.sizeWhenOpened(3); }));
+}
+
 TEST_F(TextFileTest, ExistingFileKeepsItsBytesUntilTheFirstWriteOut) {
   put("OLD", "old contents\r\n");
   files_.openTextFile("OLD", 1, FileMode::kWriting);
