@@ -164,7 +164,12 @@ void TerminalHarness::launch(const std::function<void()>& inChild,
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The environment is the test's, but for where an emulated target finds its character
+    // set conversions (qemu-user's GCONV_PATH), which only the emulator knows.
+    const char* conversions = std::getenv("GCONV_PATH");
+    const std::string kept = conversions != nullptr ? std::string("GCONV_PATH=") + conversions : "";
     ::clearenv();
+    if (!kept.empty()) ::putenv(::strdup(kept.c_str()));
     for (const std::string& entry : environment) ::putenv(::strdup(entry.c_str()));
     inChild();
     ::_exit(127);
