@@ -6,9 +6,7 @@
 
 namespace ravlin {
 
-bool isEntryLine(std::string_view line) {
-  return !line.empty() && isAsciiLetter(line.front());
-}
+bool isEntryLine(std::string_view line) { return !line.empty() && isAsciiLetter(line.front()); }
 
 std::string_view entryName(std::string_view line) { return line.substr(0, kEntryNameLength); }
 

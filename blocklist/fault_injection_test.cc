@@ -8,6 +8,8 @@
 // listed with the reason). Which number each errno gives in each step is the table of
 // textio/host_errors_test.cc; here each step meets the failures that its row names.
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <climits>
 #include <functional>
@@ -17,8 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "blocklist/list_files.h"
 #include "platform/host.h"
@@ -224,8 +224,7 @@ void tempHoldsEverything(Board& b) {
 
 std::vector<FaultCase> faultCases() {
   const std::string longName(PATH_MAX, 'N');
-  const auto readFrom = [](const std::string& bytes,
-                           const std::function<void(TextFiles&)>& read) {
+  const auto readFrom = [](const std::string& bytes, const std::function<void(TextFiles&)>& read) {
     return [=](Board& b) {
       b.host.put("/lm/work/IN.TXT", bytes);
       b.files.openTextFile("IN.TXT", 2, FileMode::kReading);
@@ -238,37 +237,38 @@ std::vector<FaultCase> faultCases() {
   const std::string longest(TextFiles::kLongestValue, 'v');
   return {
       // Opening.
-      {"open: empty name", "reading", [](Board& b) {
-         b.files.openTextFile("", 1, FileMode::kReading); }, 52},
-      {"open: name refused by the name rules", "refused byte", [](Board& b) {
-         b.files.openTextFile("RAV|LIN.BBS", 1, FileMode::kWriting); }, 64},
-      {"open: name refused by the name rules", "above the root", [](Board& b) {
-         b.files.openTextFile("C:\\..\\X", 1, FileMode::kReading); }, 64},
-      {"open: name refused by the name rules", "longer than the host takes", [=](Board& b) {
-         b.files.openTextFile(longName, 1, FileMode::kWriting); }, 64},
+      {"open: empty name", "reading",
+       [](Board& b) { b.files.openTextFile("", 1, FileMode::kReading); }, 52},
+      {"open: name refused by the name rules", "refused byte",
+       [](Board& b) { b.files.openTextFile("RAV|LIN.BBS", 1, FileMode::kWriting); }, 64},
+      {"open: name refused by the name rules", "above the root",
+       [](Board& b) { b.files.openTextFile("C:\\..\\X", 1, FileMode::kReading); }, 64},
+      {"open: name refused by the name rules", "longer than the host takes",
+       [=](Board& b) { b.files.openTextFile(longName, 1, FileMode::kWriting); }, 64},
       {"open: name refused by the name rules", "host: ENAMETOOLONG",
        hostFails(HostCall::kOpenForReading, ENAMETOOLONG, openListForReading), 64},
-      {"open: relative name on a drive that does not exist", "D:", [](Board& b) {
-         b.files.openTextFile("D:RAVLIN.BBS", 1, FileMode::kWriting); }, 68},
-      {"any step: file number outside 1 to 255", "open 0", [](Board& b) {
-         b.files.openTextFile("RAVLIN.BBS", 0, FileMode::kReading); }, 52},
-      {"any step: file number outside 1 to 255", "writeLine 256", [](Board& b) {
-         b.files.writeLine(256, "x"); }, 52},
-      {"any step: file number outside 1 to 255", "readNumberField -1", [](Board& b) {
-         b.files.readNumberField(-1); }, 52},
-      {"open: a file is open under the number", "the witness's number", [](Board& b) {
-         b.files.openTextFile("RAVLIN.BBS", kWitnessWriter, FileMode::kReading); }, 55},
+      {"open: relative name on a drive that does not exist",
+       "D:", [](Board& b) { b.files.openTextFile("D:RAVLIN.BBS", 1, FileMode::kWriting); }, 68},
+      {"any step: file number outside 1 to 255", "open 0",
+       [](Board& b) { b.files.openTextFile("RAVLIN.BBS", 0, FileMode::kReading); }, 52},
+      {"any step: file number outside 1 to 255", "writeLine 256",
+       [](Board& b) { b.files.writeLine(256, "x"); }, 52},
+      {"any step: file number outside 1 to 255", "readNumberField -1",
+       [](Board& b) { b.files.readNumberField(-1); }, 52},
+      {"open: a file is open under the number", "the witness's number",
+       [](Board& b) { b.files.openTextFile("RAVLIN.BBS", kWitnessWriter, FileMode::kReading); },
+       55},
       {"open for writing: the name is that of an open file", "the file being read",
        [](Board& b) { b.files.openTextFile("..\\files\\all.txt", 1, FileMode::kWriting); }, 55},
       {"open for writing: the name is that of an open file", "the file being written",
        [](Board& b) { b.files.openTextFile("\\LM\\WORK\\witness.out", 1, FileMode::kWriting); },
        55},
-      {"open: path not found", "reading", [](Board& b) {
-         b.files.openTextFile("NODIR\\RAVLIN.BBS", 1, FileMode::kReading); }, 76},
-      {"open: path not found", "writing", [](Board& b) {
-         b.files.openTextFile("NODIR\\TEMP.BBS", 1, FileMode::kWriting); }, 76},
-      {"open: path not found", "a file used as a directory", [](Board& b) {
-         b.files.openTextFile("RAVLIN.BBS\\X", 1, FileMode::kWriting); }, 76},
+      {"open: path not found", "reading",
+       [](Board& b) { b.files.openTextFile("NODIR\\RAVLIN.BBS", 1, FileMode::kReading); }, 76},
+      {"open: path not found", "writing",
+       [](Board& b) { b.files.openTextFile("NODIR\\TEMP.BBS", 1, FileMode::kWriting); }, 76},
+      {"open: path not found", "a file used as a directory",
+       [](Board& b) { b.files.openTextFile("RAVLIN.BBS\\X", 1, FileMode::kWriting); }, 76},
       {"open: path not found", "host: ENOTDIR",
        hostFails(HostCall::kOpenForReading, ENOTDIR, openListForReading), 76},
       {"open: a directory on the way cannot be listed to find a name without regard to case",
@@ -288,28 +288,27 @@ std::vector<FaultCase> faultCases() {
        7},
       {"open: a directory on the way cannot be listed to find a name without regard to case",
        "no read access: EACCES",
-       hostFails(HostCall::kList, EACCES,
-                 [](Board& b) {
-                   b.files.openTextFile("..\\FILES\\all.txt", 1, FileMode::kReading);
-                 },
-                 "/lm/files"),
+       hostFails(
+           HostCall::kList, EACCES,
+           [](Board& b) { b.files.openTextFile("..\\FILES\\all.txt", 1, FileMode::kReading); },
+           "/lm/files"),
        75},
       {"open: access denied by a sharing or lock violation", "host: ETXTBSY",
        hostFails(HostCall::kOpenForWriting, ETXTBSY, openListForWriting), 70},
       {"open: access denied by a sharing or lock violation", "host: EBUSY",
        hostFails(HostCall::kOpenForReading, EBUSY, openListForReading), 70},
-      {"open: access denied otherwise", "read-only file", [](Board& b) {
-         b.files.openTextFile("locked.bbs", 1, FileMode::kWriting); }, 75},
-      {"open: access denied otherwise", "directory for writing", [](Board& b) {
-         b.files.openTextFile("SUB", 1, FileMode::kWriting); }, 75},
-      {"open: access denied otherwise", "directory for reading", [](Board& b) {
-         b.files.openTextFile("SUB", 1, FileMode::kReading); }, 75},
+      {"open: access denied otherwise", "read-only file",
+       [](Board& b) { b.files.openTextFile("locked.bbs", 1, FileMode::kWriting); }, 75},
+      {"open: access denied otherwise", "directory for writing",
+       [](Board& b) { b.files.openTextFile("SUB", 1, FileMode::kWriting); }, 75},
+      {"open: access denied otherwise", "directory for reading",
+       [](Board& b) { b.files.openTextFile("SUB", 1, FileMode::kReading); }, 75},
       {"open: access denied otherwise", "host: EACCES",
        hostFails(HostCall::kOpenForReading, EACCES, openListForReading), 75},
       {"open: access denied otherwise", "host: EPERM",
        hostFails(HostCall::kOpenForWriting, EPERM, openListForWriting), 75},
-      {"open for reading: any other refusal", "missing file", [](Board& b) {
-         b.files.openTextFile("NONE.TXT", 1, FileMode::kReading); }, 53},
+      {"open for reading: any other refusal", "missing file",
+       [](Board& b) { b.files.openTextFile("NONE.TXT", 1, FileMode::kReading); }, 53},
       {"open for reading: any other refusal", "host: EINVAL",
        hostFails(HostCall::kOpenForReading, EINVAL, openListForReading), 53},
       {"open for writing: creating denied, no free directory entry", "host: EMFILE",
@@ -326,25 +325,35 @@ std::vector<FaultCase> faultCases() {
        67, temp},
 
       // Reading and writing.
-      {"reads and writes: no file open under the number", "readField", [](Board& b) {
-         b.files.readField(7); }, 52},
-      {"reads and writes: no file open under the number", "atEnd", [](Board& b) {
-         b.files.atEnd(7); }, 52},
-      {"reads and writes: no file open under the number", "writeNumberLine", [](Board& b) {
-         b.files.writeNumberLine(7, 1.0f); }, 52},
-      {"reads: the file is open for writing", "readLine", [](Board& b) {
-         lineOf(b.files, kWitnessWriter); }, 62},
-      {"atEnd: the file is open for writing", "atEnd", [](Board& b) {
-         b.files.atEnd(kWitnessWriter); }, 54},
-      {"writes: the file is open for reading", "writeLine", [](Board& b) {
-         b.files.writeLine(kWitnessReader, "x"); }, 54},
+      {"reads and writes: no file open under the number", "readField",
+       [](Board& b) { b.files.readField(7); }, 52},
+      {"reads and writes: no file open under the number", "atEnd",
+       [](Board& b) { b.files.atEnd(7); }, 52},
+      {"reads and writes: no file open under the number", "writeNumberLine",
+       [](Board& b) { b.files.writeNumberLine(7, 1.0f); }, 52},
+      {"reads: the file is open for writing", "readLine",
+       [](Board& b) { lineOf(b.files, kWitnessWriter); }, 62},
+      {"atEnd: the file is open for writing", "atEnd",
+       [](Board& b) { b.files.atEnd(kWitnessWriter); }, 54},
+      {"writes: the file is open for reading", "writeLine",
+       [](Board& b) { b.files.writeLine(kWitnessReader, "x"); }, 54},
       {"reads: the end before the item or line", "readField behind the last item",
-       readFrom("only\r\n", [](TextFiles& f) { f.readField(2); f.readField(2); }), 62, in},
+       readFrom("only\r\n",
+                [](TextFiles& f) {
+                  f.readField(2);
+                  f.readField(2);
+                }),
+       62, in},
       {"reads: the end before the item or line", "readNumberField of blanks",
        readFrom("   ", [](TextFiles& f) { f.readNumberField(2); }), 62, in},
       {"reads: the end before the item or line", "readLine behind an end mark",
-       readFrom("a\r\n\x1A" "b\r\n", [](TextFiles& f) { lineOf(f, 2); lineOf(f, 2); }), 62,
-       in},
+       readFrom("a\r\n\x1A"
+                "b\r\n",
+                [](TextFiles& f) {
+                  lineOf(f, 2);
+                  lineOf(f, 2);
+                }),
+       62, in},
       {"reads: the text reaches 32767 bytes", "unquoted field",
        readFrom(longest, [](TextFiles& f) { f.readField(2); }), 5, in},
       {"reads: the text reaches 32767 bytes", "numeric field",
@@ -353,7 +362,10 @@ std::vector<FaultCase> faultCases() {
        5, in},
       {"reads: the text reaches 32767 bytes", "line of LF bytes in a DOS file",
        readFrom("x\r\n" + std::string(TextFiles::kLongestValue, '\n'),
-                [](TextFiles& f) { lineOf(f, 2); lineOf(f, 2); }),
+                [](TextFiles& f) {
+                  lineOf(f, 2);
+                  lineOf(f, 2);
+                }),
        5, in},
       {"readNumberField: the text is refused by parseNumber", "overflow",
        readFrom(" 1E39 \r\n", [](TextFiles& f) { f.readNumberField(2); }), 6, in},
@@ -369,8 +381,7 @@ std::vector<FaultCase> faultCases() {
        },
        61, temp,
        [](Board& b) {
-         EXPECT_EQ(numberedLines("TEMP line ", kTempLines).substr(0, 300),
-                   b.host.text(kTempPath));
+         EXPECT_EQ(numberedLines("TEMP line ", kTempLines).substr(0, 300), b.host.text(kTempPath));
          // The file was closed, so its number is free again.
          b.files.openTextFile("TEMP.BBS", 1, FileMode::kReading);
          b.files.closeTextFile(1);
@@ -388,11 +399,13 @@ std::vector<FaultCase> faultCases() {
                    b.host.text(kTempPath));
        }},
       {"write-out: the host takes fewer bytes than handed", "host: ENOSPC",
-       hostFails(HostCall::kWrite, ENOSPC, [](Board& b) { writeTemp(b); }, kTempPath), 61, temp,
-       [](Board& b) { EXPECT_EQ("", b.host.text(kTempPath)); }},
+       hostFails(
+           HostCall::kWrite, ENOSPC, [](Board& b) { writeTemp(b); }, kTempPath),
+       61, temp, [](Board& b) { EXPECT_EQ("", b.host.text(kTempPath)); }},
       {"write-out: the host takes fewer bytes than handed", "host: EFBIG (the file size limit)",
-       hostFails(HostCall::kWrite, EFBIG, [](Board& b) { writeTemp(b); }, kTempPath), 61, temp,
-       [](Board& b) { EXPECT_EQ("", b.host.text(kTempPath)); }},
+       hostFails(
+           HostCall::kWrite, EFBIG, [](Board& b) { writeTemp(b); }, kTempPath),
+       61, temp, [](Board& b) { EXPECT_EQ("", b.host.text(kTempPath)); }},
       {"write-out: the host takes fewer bytes than handed", "host: EDQUOT at close",
        [](Board& b) {
          b.host.failOn(HostCall::kWrite, 2, EDQUOT, kTempPath);  // the first block goes through
@@ -418,7 +431,9 @@ std::vector<FaultCase> faultCases() {
       {"hardware: write-protected, sharing or lock violation", "cut: EROFS",
        hostFails(HostCall::kTruncate, EROFS, [](Board& b) { writeTemp(b); }), 70, temp},
       {"hardware: write-protected, sharing or lock violation", "write: EROFS",
-       hostFails(HostCall::kWrite, EROFS, [](Board& b) { writeTemp(b); }, kTempPath), 70, temp},
+       hostFails(
+           HostCall::kWrite, EROFS, [](Board& b) { writeTemp(b); }, kTempPath),
+       70, temp},
       {"hardware: write-protected, sharing or lock violation", "looking at the list: EROFS",
        lookAtListFails(EROFS), 70, temp},
       {"hardware: write-protected, sharing or lock violation", "rename: EROFS", renameFails(EROFS),
@@ -437,9 +452,11 @@ std::vector<FaultCase> faultCases() {
        hostFails(HostCall::kCreate, EIO, openTempForWriting), 57},
       {"hardware: any other fault", "read: EIO", hostFails(HostCall::kRead, EIO, readList), 57},
       {"hardware: any other fault", "write: EIO",
-       hostFails(HostCall::kWrite, EIO, [](Board& b) { writeTemp(b); }, kTempPath), 57, temp},
-      {"hardware: any other fault", "close: EIO", hostFails(HostCall::kClose, EIO, closeTemp, kTempPath),
-       57, temp, tempHoldsEverything},
+       hostFails(
+           HostCall::kWrite, EIO, [](Board& b) { writeTemp(b); }, kTempPath),
+       57, temp},
+      {"hardware: any other fault", "close: EIO",
+       hostFails(HostCall::kClose, EIO, closeTemp, kTempPath), 57, temp, tempHoldsEverything},
       {"hardware: any other fault", "sync: EIO",
        [](Board& b) {
          writeTemp(b);
@@ -459,27 +476,38 @@ std::vector<FaultCase> faultCases() {
        hostFails(HostCall::kCurrentDirectory, EIO, openListForReading), 57},
 
       // Replacing the list.
-      {"replacement: no old list", "missing", [](Board& b) {
+      {"replacement: no old list", "missing",
+       [](Board& b) {
          b.host.put(kTempPath, "new list");
-         replaceByNames(b.host, b.files, "TEMP.BBS", "NONE.BBS"); }, 53, temp},
-      {"replacement: no old list", "a directory", [](Board& b) {
-         b.host.put(kTempPath, "new list");
-         replaceByNames(b.host, b.files, "TEMP.BBS", "SUB"); }, 53, temp},
-      {"replacement: the old list cannot be looked at", "host: EINVAL", lookAtListFails(EINVAL),
+         replaceByNames(b.host, b.files, "TEMP.BBS", "NONE.BBS");
+       },
        53, temp},
-      {"replacement: either list is open", "the old list being read", [](Board& b) {
+      {"replacement: no old list", "a directory",
+       [](Board& b) {
          b.host.put(kTempPath, "new list");
-         replaceByNames(b.host, b.files, "TEMP.BBS", "..\\FILES\\ALL.TXT"); }, 55, temp},
-      {"replacement: either list is open", "the new list being written", [](Board& b) {
-         replaceByNames(b.host, b.files, "WITNESS.OUT", "RAVLIN.BBS"); }, 55},
+         replaceByNames(b.host, b.files, "TEMP.BBS", "SUB");
+       },
+       53, temp},
+      {"replacement: the old list cannot be looked at", "host: EINVAL", lookAtListFails(EINVAL), 53,
+       temp},
+      {"replacement: either list is open", "the old list being read",
+       [](Board& b) {
+         b.host.put(kTempPath, "new list");
+         replaceByNames(b.host, b.files, "TEMP.BBS", "..\\FILES\\ALL.TXT");
+       },
+       55, temp},
+      {"replacement: either list is open", "the new list being written",
+       [](Board& b) { replaceByNames(b.host, b.files, "WITNESS.OUT", "RAVLIN.BBS"); }, 55},
       {"replacement: the old list is read-only or refused for lack of access", "read-only",
        [](Board& b) {
          b.host.put(kTempPath, "new list");
-         replaceByNames(b.host, b.files, "TEMP.BBS", "LOCKED.BBS"); }, 75, temp},
+         replaceByNames(b.host, b.files, "TEMP.BBS", "LOCKED.BBS");
+       },
+       75, temp},
       {"replacement: the old list is read-only or refused for lack of access", "host: EACCES",
        lookAtListFails(EACCES), 75, temp},
-      {"replacement: the new list does not exist", "missing", [](Board& b) {
-         replaceByNames(b.host, b.files, "NONE.BBS", "RAVLIN.BBS"); }, 53},
+      {"replacement: the new list does not exist", "missing",
+       [](Board& b) { replaceByNames(b.host, b.files, "NONE.BBS", "RAVLIN.BBS"); }, 53},
       {"replacement: a directory of the new list's path does not exist", "missing directory",
        [](Board& b) { replaceByNames(b.host, b.files, "NODIR\\TEMP.BBS", "RAVLIN.BBS"); }, 76},
       {"replacement: a directory of the new list's path does not exist", "host: ENOTDIR",
@@ -491,16 +519,18 @@ std::vector<FaultCase> faultCases() {
        temp},
       {"replacement: any other failure of the rename", "host: EMLINK", renameFails(EMLINK), 5,
        temp},
-      {"replacement: a name is refused", "other drive", [](Board& b) {
-         replaceByNames(b.host, b.files, "TEMP.BBS", "Z:RAVLIN.BBS"); }, 68},
-      {"replacement: a name is refused", "refused byte", [](Board& b) {
-         replaceByNames(b.host, b.files, "TEMP=1.BBS", "RAVLIN.BBS"); }, 64},
+      {"replacement: a name is refused", "other drive",
+       [](Board& b) { replaceByNames(b.host, b.files, "TEMP.BBS", "Z:RAVLIN.BBS"); }, 68},
+      {"replacement: a name is refused", "refused byte",
+       [](Board& b) { replaceByNames(b.host, b.files, "TEMP=1.BBS", "RAVLIN.BBS"); }, 64},
 
       // Changing the directory.
-      {"chdir: no such directory", "missing",
-       [](Board& b) { changeDirectory(b.host, "NODIR"); }, 76},
-      {"chdir: no such directory", "host: EIO",
-       hostFails(HostCall::kChangeDirectory, EIO, [](Board& b) { changeDirectory(b.host, "SUB"); }), 76,
+      {"chdir: no such directory", "missing", [](Board& b) { changeDirectory(b.host, "NODIR"); },
+       76},
+      {"chdir: no such directory",
+       "host: EIO",
+       hostFails(HostCall::kChangeDirectory, EIO, [](Board& b) { changeDirectory(b.host, "SUB"); }),
+       76,
        {},
        [](Board& b) {
          std::string current;
@@ -549,8 +579,8 @@ TEST(FaultInjectionTest, EveryFailureRowIsProvoked) {
   for (const auto& row : provoked) EXPECT_EQ(1u, known.count(row)) << "unknown row " << row;
   RecordProperty("rows", static_cast<int>(std::size(kRows)));
   RecordProperty("rowsProvoked", static_cast<int>(provoked.size()));
-  std::cout << "failure rows provoked: " << provoked.size() << " of " << std::size(kRows)
-            << " (" << provokable << " expressible through the host)\n";
+  std::cout << "failure rows provoked: " << provoked.size() << " of " << std::size(kRows) << " ("
+            << provokable << " expressible through the host)\n";
 }
 
 }  // namespace

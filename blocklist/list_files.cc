@@ -36,15 +36,13 @@ std::string lexicalPath(const std::string& path) {
 // A run started by root gives no other user anything: it refuses a directory where a user
 // other than root and the run's own may put names, since such a user could make the run
 // reach, read or replace a file of their choice.
-void refuseWhereOthersMayWrite(Host& host, const HostFileStatus& directory,
-                               const std::string& what, const std::string& path,
-                               const CallSite& site) {
+void refuseWhereOthersMayWrite(Host& host, const HostFileStatus& directory, const std::string& what,
+                               const std::string& path, const CallSite& site) {
   const ProcessIdentity identity = host.processIdentity();
   if (!identity.startedAsRoot || !othersMayWrite(directory, identity.user)) return;
   host.tellOperator("ravlin: refused: " + what + " " + path +
                     " may be written by a user other than root and user " +
-                    std::to_string(identity.user) +
-                    "; run ravlin as the board's owner instead");
+                    std::to_string(identity.user) + "; run ravlin as the board's owner instead");
   raiseError(error::kPermissionDenied, site);
 }
 
@@ -134,9 +132,8 @@ void replaceList(Host& host, TextFiles& files, const ListFiles& lists, OldList o
   // What deleting the list would have found wrong with it, without deleting it.
   const DosName& list = lists.list;
   HostFileStatus status;
-  const HostError looked = !list.directoryExists
-                               ? ENOENT
-                               : host.linkStatusAt(lists.directory, lists.listName, status);
+  const HostError looked =
+      !list.directoryExists ? ENOENT : host.linkStatusAt(lists.directory, lists.listName, status);
   if (looked != 0 && (looked != ENOENT || oldList == OldList::kMustExist)) {
     raiseHostFailure(looked, HostStep::kReplacedFile, site);
   }

@@ -59,17 +59,17 @@ enum class OldList { kMustExist, kMayBeMissing };
 /// Puts the new list in the place of the list in one atomic step, so that the list is whole
 /// at every moment, and puts the change of names on the disk. Checks first that the step
 /// may go ahead: kFileNotFound (no old list, when one must exist), kFileAlreadyOpen (either
-/// is an open text file), kPathFileAccessError (a read-only list); a refused rename raises kFileNotFound, kPathNotFound,
-/// kFileAlreadyExists, kRenameAcrossDisks or kIllegalFunctionCall by its reason. A failed
-/// sync of the directory after the rename raises its error with the new list in place.
+/// is an open text file), kPathFileAccessError (a read-only list); a refused rename raises
+/// kFileNotFound, kPathNotFound, kFileAlreadyExists, kRenameAcrossDisks or kIllegalFunctionCall by
+/// its reason. A failed sync of the directory after the rename raises its error with the new list
+/// in place.
 void replaceList(Host& host, TextFiles& files, const ListFiles& lists, OldList oldList,
                  const CallSite& site = CallSite::current());
 
 /// Makes the directory `path` names the process's current directory. An empty path, or a
 /// drive alone ("C:"), changes nothing. Raises kPathNotFound, and kDeviceUnavailable for a
 /// drive other than C:.
-void changeDirectory(Host& host, std::string_view path,
-                     const CallSite& site = CallSite::current());
+void changeDirectory(Host& host, std::string_view path, const CallSite& site = CallSite::current());
 
 }  // namespace ravlin
 

@@ -1,5 +1,6 @@
 #include "blocklist/list_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/host.h"
 #include "testing/board_fixtures.h"
@@ -90,8 +89,8 @@ TEST_F(ListFilesTest, ReplacesListInOneRenameAndSyncsDirectory) {
   replaceByNames(host_, files_, "C:\\LM\\WORK\\TEMP.BBS", "C:\\LM\\WORK\\RAVLIN.BBS");
   EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "new list");
   EXPECT_FALSE(host_.exists("/lm/work/TEMP.BBS"));
-  const std::vector<std::string> expected = {
-      "rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS", "sync-dir /lm/work"};
+  const std::vector<std::string> expected = {"rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS",
+                                             "sync-dir /lm/work"};
   std::vector<std::string> steps = host_.logOf(HostCall::kRenameReplacing);
   for (const auto& line : host_.logOf(HostCall::kSyncDirectory)) steps.push_back(line);
   EXPECT_EQ(steps, expected);
@@ -111,9 +110,8 @@ TEST_F(ListFilesTest, RefusedReplacementLeavesBothFiles) {
     int raised;
   };
   const Case cases[] = {
-      {"list missing", 53}, {"list a directory", 53}, {"list read-only", 75},
-      {"list open", 55},    {"temp open", 55},        {"temp missing", 53},
-      {"temp wildcard", 64},
+      {"list missing", 53}, {"list a directory", 53}, {"list read-only", 75}, {"list open", 55},
+      {"temp open", 55},    {"temp missing", 53},     {"temp wildcard", 64},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,7 +146,8 @@ TEST_F(ListFilesTest, ListOpenUnderAnySpellingIs55) {
   host_.put("/lm/work/TEMP.BBS", "new list");
   host_.put("/lm/work/RAVLIN.BBS", "old list");
   files_.openTextFile("ravlin.bbs", 3, FileMode::kReading);
-  for (const char* name : {"C:\\LM\\WORK\\RAVLIN.BBS", "/lm/work/ravlin.bbs", "..\\WORK\\Ravlin.Bbs"}) {
+  for (const char* name :
+       {"C:\\LM\\WORK\\RAVLIN.BBS", "/lm/work/ravlin.bbs", "..\\WORK\\Ravlin.Bbs"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(errorOf([&] { replaceByNames(host_, files_, "TEMP.BBS", name); }), 55);
   }
@@ -219,9 +218,7 @@ class RealListFilesTest : public ::testing::Test {
     std::ifstream in(root_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  bool exists(const std::filesystem::path& name) {
-    return std::filesystem::exists(root_ / name);
-  }
+  bool exists(const std::filesystem::path& name) { return std::filesystem::exists(root_ / name); }
 
   std::unique_ptr<Host> host_ = makePosixHost();
   TextFiles files_{*host_};

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "testing/fake_console.h"
 #include "testing/board_fixtures.h"
+#include "testing/fake_console.h"
 #include "testing/fake_host.h"
 
 namespace ravlin {
@@ -38,8 +38,8 @@ class ListModesTest : public testing::Test {
   // Where in the log the first line starting with `entry` stands.
   std::ptrdiff_t placeOf(std::string_view entry) const {
     const auto& log = host_.log();
-    const auto found = std::find_if(log.begin(), log.end(),
-                                    [&](const std::string& line) { return line.starts_with(entry); });
+    const auto found = std::find_if(
+        log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(entry); });
     return found == log.end() ? -1 : found - log.begin();
   }
 
@@ -53,7 +53,8 @@ TEST_F(ListModesTest, FullBuildReadsTheFirstItemThenWritesTheNewListBesideTheOld
   const auto firstRead = placeOf("read /lm/files/ALLFILES.TXT");
   const auto made = placeOf("create-new /lm/ravlin/WORK/TEMP.BBS");
   const auto synced = placeOf("sync /lm/ravlin/WORK/TEMP.BBS");
-  const auto replaced = placeOf("rename-replace /lm/ravlin/WORK/TEMP.BBS /lm/ravlin/WORK/RAVLIN.BBS");
+  const auto replaced =
+      placeOf("rename-replace /lm/ravlin/WORK/TEMP.BBS /lm/ravlin/WORK/RAVLIN.BBS");
   ASSERT_NE(-1, locked);
   ASSERT_NE(-1, made);
   EXPECT_LT(locked, firstRead);

@@ -26,8 +26,8 @@ class ListedNames {
   /// questions' entry lines are read from file `entriesNumber` when it is not 0: each question then
   /// looks at the bytes that follow its line there and readies the memory for the next
   /// entry's question, which a table far larger than the caches otherwise waits for.
-  ListedNames(TextFiles& files, std::function<void()> openList, int number,
-              int entriesNumber = 0);
+  ListedNames(TextFiles& files, std::function<void()> openList, int number, int entriesNumber = 0);
+  ~ListedNames() = default;
   ListedNames(const ListedNames&) = delete;
   ListedNames& operator=(const ListedNames&) = delete;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,9 +137,9 @@ class RandomBoard {
 
   std::string stockName() {
     static const char* const kStock[] = {
-        "A",        "AB",       "ABC",     "A.ZIP",      "TEST.ZIP",  "LONGNAME.ZIP",
-        "LONGNAME", "TEST.ZI",  "a.zip",   "AB CD",      "A\tB",      "NAME,LIST",
-        "\"QUOTED\"", "Q\"X",   "A\n\rB",  "LONGERNAME.ZIP-x"};
+        "A",          "AB",      "ABC",    "A.ZIP",           "TEST.ZIP", "LONGNAME.ZIP",
+        "LONGNAME",   "TEST.ZI", "a.zip",  "AB CD",           "A\tB",     "NAME,LIST",
+        "\"QUOTED\"", "Q\"X",    "A\n\rB", "LONGERNAME.ZIP-x"};
     if (pick(0, 4) == 0) {
       std::string name;
       for (int i = pick(1, 3); i > 0; --i) name += static_cast<char>('A' + pick(0, 1));
@@ -203,8 +203,9 @@ TEST(ListedNamesTest, MissingOldListIs53AtEveryEntry) {
 TEST(ListedNamesTest, FindsNamesOfEveryLengthThatABuildWrote) {
   // The lines a full build writes for these entries, and what else an old list holds.
   FakeHost host;
-  host.put(kListHostPath, "*.EXE\r\nLONGNAME.ZIP\r\nA.ZIP       \r\nTEST.ZIP    \r\n"
-                          "OLD1.ZIP,NEW1.ZIP\r\n  INDENT.ZIP\r\n");
+  host.put(kListHostPath,
+           "*.EXE\r\nLONGNAME.ZIP\r\nA.ZIP       \r\nTEST.ZIP    \r\n"
+           "OLD1.ZIP,NEW1.ZIP\r\n  INDENT.ZIP\r\n");
   TextFiles files(host);
   ListedNames listed(files, openList(files), kOldList);
   const struct {
@@ -272,7 +273,8 @@ TEST(ListedNamesTest, ReadsTheOldListOnceAtTheFirstEntry) {
   host.put(kListHostPath, "A.ZIP\r\nB.ZIP\r\n");
   TextFiles files(host);
   ListedNames listed(files, openList(files), kOldList);
-  EXPECT_TRUE(host.logOf(HostCall::kOpenForReading).empty()) << "nothing is read before the first entry";
+  EXPECT_TRUE(host.logOf(HostCall::kOpenForReading).empty())
+      << "nothing is read before the first entry";
   EXPECT_TRUE(listed.isListed("B.ZIP        2"));
   EXPECT_FALSE(listed.isListed("C.ZIP        3"));
   EXPECT_TRUE(listed.isListed("A.ZIP        1"));

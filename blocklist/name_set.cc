@@ -58,9 +58,7 @@ std::uint64_t hashOf(const NameSet::Slot& slot) {
 }
 
 // Slots for `names` names at about 0.85 of the table.
-std::size_t slotsFor(std::size_t names) {
-  return std::max(kFewestSlots, names + names / 6 + 64);
-}
+std::size_t slotsFor(std::size_t names) { return std::max(kFewestSlots, names + names / 6 + 64); }
 
 }  // namespace
 

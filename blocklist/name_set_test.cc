@@ -11,19 +11,21 @@ namespace {
 
 TEST(NameSetTest, HoldsExactlyTheNamesInsertedByteForByte) {
   NameSet names;
-  const std::vector<std::string> held = {"TEST.ZIP", "test.zip", "A",       "LONGNAME.ZIP",
+  const std::vector<std::string> held = {"TEST.ZIP", "test.zip",      "A",    "LONGNAME.ZIP",
                                          "A B",      "\x82T\xE9.ZIP", "X\x01"};
   for (const std::string& name : held) names.insert(name);
   names.insert("TEST.ZIP");
   for (const std::string& name : held) EXPECT_TRUE(names.contains(name)) << name;
   // Prefixes, extensions, a trailing blank, names longer than 12 bytes.
-  for (std::string_view name : {"TEST.ZI", "TEST.ZIP ", "B", "LONGNAME", "A ", "AB",
-                                "LONGNAME.ZIPX", "X"}) {
+  for (std::string_view name :
+       {"TEST.ZI", "TEST.ZIP ", "B", "LONGNAME", "A ", "AB", "LONGNAME.ZIPX", "X"}) {
     EXPECT_FALSE(names.contains(name)) << name;
   }
   names.insert("LONGNAME.ZIPX");  // can never be looked up, so never held
   EXPECT_FALSE(names.contains("LONGNAME.ZIPX"));
-  EXPECT_FALSE(names.contains("LONGNAME.ZIP" "X"));
+  EXPECT_FALSE(
+      names.contains("LONGNAME.ZIP"
+                     "X"));
 }
 
 // Grown many times over, with every name asked about in the last table.
@@ -55,8 +57,8 @@ TEST(NameSetTest, AgreesWithAStandardSetWhateverTheSizeItWasGiven) {
     std::size_t reserved;
     int inserted;
   };
-  for (const Case& c : {Case{100000, 1000}, Case{5003, 5003}, Case{4999, 5000},
-                        Case{1000, 60000}, Case{0, 3000}, Case{6000000, 3000}}) {
+  for (const Case& c : {Case{100000, 1000}, Case{5003, 5003}, Case{4999, 5000}, Case{1000, 60000},
+                        Case{0, 3000}, Case{6000000, 3000}}) {
     NameSet names;
     names.reserve(c.reserved);
     std::set<std::string> reference;

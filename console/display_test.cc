@@ -1,11 +1,11 @@
 #include "console/display.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/screen.h"
 #include "testing/dialogue.h"
@@ -46,8 +46,8 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
       {"an empty printLine is a line end only", [](Display& d) { d.printLine(""); }, "\r\n"},
       {"a line end byte in a text is CR LF", [](Display& d) { d.printLine("a\nb\rc"); },
        "a\r\nb\r\nc\r\n"},
-      {"other bytes go as they are",
-       [](Display& d) { d.printText("\x82\x01\t\x07\x0c\xdb"); }, "\x82\x01\t\x07\x0c\xdb"},
+      {"other bytes go as they are", [](Display& d) { d.printText("\x82\x01\t\x07\x0c\xdb"); },
+       "\x82\x01\t\x07\x0c\xdb"},
       {"ten characters at column 75 start a new line",
        [](Display& d) {
          d.printText(std::string(74, 'a'));
@@ -120,7 +120,8 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
          d.lineEnd();
        },
        std::string(74, 'a') + "012345\r\n6789\r\n"},
-      {"clearScreen writes nothing", [](Display& d) {
+      {"clearScreen writes nothing",
+       [](Display& d) {
          d.printText("ab");
          d.clearScreen();
          d.printText("cd");
@@ -172,7 +173,7 @@ TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
 // line meets the buffer's end (the first name 4 to 11 bytes long shifts where), every
 // byte arrives once and in order, the line ends included.
 TEST_F(DisplayRedirectedTest, FullBuildLinesLoseNothingWhereTheOutputBufferFills) {
-  constexpr std::size_t kBufferBytes = 64 * 1024;
+  constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
   for (std::size_t first = 4; first <= 11; ++first) {
     SCOPED_TRACE("first name of " + std::to_string(first) + " bytes");
     std::vector<std::string> names{std::string(first, 'F')};
@@ -197,7 +198,9 @@ TEST_F(DisplayRedirectedTest, FullBuildLinesLoseNothingWhereTheOutputBufferFills
     EXPECT_TRUE(console.output() == expected)
         << "the output differs from byte "
         << std::mismatch(expected.begin(), expected.end(), console.output().begin(),
-                         console.output().end()).first - expected.begin();
+                         console.output().end())
+                   .first -
+               expected.begin();
   }
 }
 

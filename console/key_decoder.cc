@@ -60,20 +60,31 @@ bool hasCtrl(int modifier) { return ((modifier - 1) & 4) != 0; }
 Key keyOfLetter(unsigned char final, bool ctrl) {
   switch (final) {
     case 'A':
-    case 'a': return Key::of(KeyCode::kUp);
+    case 'a':
+      return Key::of(KeyCode::kUp);
     case 'B':
-    case 'b': return Key::of(KeyCode::kDown);
+    case 'b':
+      return Key::of(KeyCode::kDown);
     case 'C':
-    case 'c': return Key::of(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
+    case 'c':
+      return Key::of(ctrl ? KeyCode::kCtrlRight : KeyCode::kRight);
     case 'D':
-    case 'd': return Key::of(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
-    case 'H': return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
-    case 'F': return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
-    case 'P': return Key::functionKey(1);
-    case 'Q': return Key::functionKey(2);
-    case 'R': return Key::functionKey(3);
-    case 'S': return Key::functionKey(4);
-    default: return Key::of(KeyCode::kUnknown);
+    case 'd':
+      return Key::of(ctrl ? KeyCode::kCtrlLeft : KeyCode::kLeft);
+    case 'H':
+      return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
+    case 'F':
+      return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
+    case 'P':
+      return Key::functionKey(1);
+    case 'Q':
+      return Key::functionKey(2);
+    case 'R':
+      return Key::functionKey(3);
+    case 'S':
+      return Key::functionKey(4);
+    default:
+      return Key::of(KeyCode::kUnknown);
   }
 }
 
@@ -81,35 +92,62 @@ Key keyOfLetter(unsigned char final, bool ctrl) {
 Key keyOfTilde(int number, bool ctrl) {
   switch (number) {
     case 1:
-    case 7: return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
+    case 7:
+      return Key::of(ctrl ? KeyCode::kCtrlHome : KeyCode::kHome);
     case 4:
-    case 8: return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
-    case 2: return Key::of(KeyCode::kIns);
-    case 3: return Key::of(KeyCode::kDel);
-    case 5: return Key::of(KeyCode::kPgUp);
-    case 6: return Key::of(KeyCode::kPgDn);
-    case 11: return Key::functionKey(1);
-    case 12: return Key::functionKey(2);
-    case 13: return Key::functionKey(3);
-    case 14: return Key::functionKey(4);
-    case 15: return Key::functionKey(5);
-    case 17: return Key::functionKey(6);
-    case 18: return Key::functionKey(7);
-    case 19: return Key::functionKey(8);
-    case 20: return Key::functionKey(9);
-    case 21: return Key::functionKey(10);
-    case 23: return Key::functionKey(11);
-    case 24: return Key::functionKey(12);
+    case 8:
+      return Key::of(ctrl ? KeyCode::kCtrlEnd : KeyCode::kEnd);
+    case 2:
+      return Key::of(KeyCode::kIns);
+    case 3:
+      return Key::of(KeyCode::kDel);
+    case 5:
+      return Key::of(KeyCode::kPgUp);
+    case 6:
+      return Key::of(KeyCode::kPgDn);
+    case 11:
+      return Key::functionKey(1);
+    case 12:
+      return Key::functionKey(2);
+    case 13:
+      return Key::functionKey(3);
+    case 14:
+      return Key::functionKey(4);
+    case 15:
+      return Key::functionKey(5);
+    case 17:
+      return Key::functionKey(6);
+    case 18:
+      return Key::functionKey(7);
+    case 19:
+      return Key::functionKey(8);
+    case 20:
+      return Key::functionKey(9);
+    case 21:
+      return Key::functionKey(10);
+    case 23:
+      return Key::functionKey(11);
+    case 24:
+      return Key::functionKey(12);
     // rxvt's F3 to F10 with Shift (F13 to F20 of other terminals): function keys all the same.
-    case 25: return Key::functionKey(3);
-    case 26: return Key::functionKey(4);
-    case 28: return Key::functionKey(5);
-    case 29: return Key::functionKey(6);
-    case 31: return Key::functionKey(7);
-    case 32: return Key::functionKey(8);
-    case 33: return Key::functionKey(9);
-    case 34: return Key::functionKey(10);
-    default: return Key::of(KeyCode::kUnknown);
+    case 25:
+      return Key::functionKey(3);
+    case 26:
+      return Key::functionKey(4);
+    case 28:
+      return Key::functionKey(5);
+    case 29:
+      return Key::functionKey(6);
+    case 31:
+      return Key::functionKey(7);
+    case 32:
+      return Key::functionKey(8);
+    case 33:
+      return Key::functionKey(9);
+    case 34:
+      return Key::functionKey(10);
+    default:
+      return Key::of(KeyCode::kUnknown);
   }
 }
 
@@ -117,28 +155,45 @@ Key keyOfTilde(int number, bool ctrl) {
 
 Key keyOfByte(unsigned char byte) {
   switch (byte) {
-    case 0x02: return Key::of(KeyCode::kCtrlLeft);
-    case 0x03: return Key::of(KeyCode::kBreak);
-    case 0x05: return Key::of(KeyCode::kCtrlEnd);
-    case 0x06: return Key::of(KeyCode::kCtrlRight);
-    case 0x08: return Key::of(KeyCode::kBackspace);
-    case 0x09: return Key::of(KeyCode::kTab);
-    case 0x0A: return Key::of(KeyCode::kLineFeed);
-    case 0x0B: return Key::of(KeyCode::kHome);
-    case 0x0D: return Key::of(KeyCode::kEnter);
-    case 0x0E: return Key::of(KeyCode::kEnd);
-    case 0x12: return Key::of(KeyCode::kIns);
-    case 0x14: return Key::of(KeyCode::kLegend);
+    case 0x02:
+      return Key::of(KeyCode::kCtrlLeft);
+    case 0x03:
+      return Key::of(KeyCode::kBreak);
+    case 0x05:
+      return Key::of(KeyCode::kCtrlEnd);
+    case 0x06:
+      return Key::of(KeyCode::kCtrlRight);
+    case 0x08:
+      return Key::of(KeyCode::kBackspace);
+    case 0x09:
+      return Key::of(KeyCode::kTab);
+    case 0x0A:
+      return Key::of(KeyCode::kLineFeed);
+    case 0x0B:
+      return Key::of(KeyCode::kHome);
+    case 0x0D:
+      return Key::of(KeyCode::kEnter);
+    case 0x0E:
+      return Key::of(KeyCode::kEnd);
+    case 0x12:
+      return Key::of(KeyCode::kIns);
+    case 0x14:
+      return Key::of(KeyCode::kLegend);
     case 0x15:
-    case 0x1B: return Key::of(KeyCode::kEsc);
-    case 0x1C: return Key::of(KeyCode::kRight);
-    case 0x1D: return Key::of(KeyCode::kLeft);
+    case 0x1B:
+      return Key::of(KeyCode::kEsc);
+    case 0x1C:
+      return Key::of(KeyCode::kRight);
+    case 0x1D:
+      return Key::of(KeyCode::kLeft);
     case 0x00:
     case 0x07:
     case 0x0C:
     case 0x1E:
-    case 0x1F: return Key::of(KeyCode::kUnknown);
-    default: return Key::character(byte);  // 01h, 04h, 0Fh, 10h, 11h, 13h, 16h-1Ah, 20h up
+    case 0x1F:
+      return Key::of(KeyCode::kUnknown);
+    default:
+      return Key::character(byte);  // 01h, 04h, 0Fh, 10h, 11h, 13h, 16h-1Ah, 20h up
   }
 }
 
@@ -255,8 +310,7 @@ void KeyDecoder::finishCsi(unsigned char final) {
   int number = 1;
   int modifier = 1;
   Key key = Key::of(KeyCode::kUnknown);
-  if (!malformed_ && splitParameters(parameters_, number, modifier) &&
-      validModifier(modifier)) {
+  if (!malformed_ && splitParameters(parameters_, number, modifier) && validModifier(modifier)) {
     const bool oneNumber = parameters_.find(';') == std::string::npos;
     if (final == '~') {
       key = keyOfTilde(number, hasCtrl(modifier));
@@ -281,8 +335,8 @@ void KeyDecoder::finishSs3(unsigned char final) {
     const int modifier = hasSemicolon ? second : first;
     // The terminal is left in the normal cursor mode, where the arrows come as CSI: an
     // arrow as SS3 without a modifier is PuTTY's Ctrl form (rxvt's has a small letter).
-    const bool ctrlArrow = parameters_.empty() && (final == 'C' || final == 'D' ||
-                                                   (final >= 'a' && final <= 'd'));
+    const bool ctrlArrow =
+        parameters_.empty() && (final == 'C' || final == 'D' || (final >= 'a' && final <= 'd'));
     if ((!hasSemicolon || first == 1) && validModifier(modifier)) {
       key = final == 'M' ? Key::of(KeyCode::kEnter)
                          : keyOfLetter(final, ctrlArrow || hasCtrl(modifier));

@@ -46,14 +46,14 @@ enum class KeyCode : std::uint8_t {
   kPgUp,
   kPgDn,
   kIns,
-  kEsc,         // also 15h: clears the typed line
+  kEsc,  // also 15h: clears the typed line
   kTab,
-  kLineFeed,    // 0Ah typed on the keyboard: does nothing
-  kLegend,      // Ctrl+T: the function-key legend on or off
-  kFunction,    // F1 to F12: Key::function
-  kBreak,       // Ctrl+C, Ctrl+Break
-  kUnknown,     // any other key: the bell sounds
-  kEndOfInput,  // no key will come: standard input has ended
+  kLineFeed,       // 0Ah typed on the keyboard: does nothing
+  kLegend,         // Ctrl+T: the function-key legend on or off
+  kFunction,       // F1 to F12: Key::function
+  kBreak,          // Ctrl+C, Ctrl+Break
+  kUnknown,        // any other key: the bell sounds
+  kEndOfInput,     // no key will come: standard input has ended
   kScreenChanged,  // no key: the window's size changed, or the program was continued
 };
 
@@ -108,7 +108,7 @@ class KeyDecoder {
   void emit(Key key);
 
   const CharacterSet* keys_;
-  bool alt_ = false;        // an Esc came before the key being read: Alt was held
+  bool alt_ = false;  // an Esc came before the key being read: Alt was held
   State state_ = State::kGround;
   std::string parameters_;  // the parameter bytes of the sequence being read
   bool malformed_ = false;  // intermediate bytes or an over-long sequence

@@ -1,11 +1,11 @@
 #include "console/key_decoder.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testing/fake_character_set.h"
 
@@ -15,11 +15,10 @@ namespace {
 // A readable name of a key, for the messages of failed checks.
 std::string keyName(const Key& key) {
   static constexpr std::array<std::string_view, 25> kNames{
-      "Character", "Enter", "Backspace", "Del",     "Right",    "Left",
-      "CtrlRight", "CtrlLeft", "Home",   "End",     "CtrlEnd",  "CtrlHome",
-      "Up",        "Down",  "PgUp",      "PgDn",    "Ins",      "Esc",
-      "Tab",       "LineFeed", "Legend", "F",       "Break",    "Unknown",
-      "EndOfInput"};
+      "Character", "Enter", "Backspace", "Del",       "Right",    "Left",     "CtrlRight",
+      "CtrlLeft",  "Home",  "End",       "CtrlEnd",   "CtrlHome", "Up",       "Down",
+      "PgUp",      "PgDn",  "Ins",       "Esc",       "Tab",      "LineFeed", "Legend",
+      "F",         "Break", "Unknown",   "EndOfInput"};
   std::string name(kNames[static_cast<std::size_t>(key.code)]);
   if (key.code == KeyCode::kCharacter) {
     static constexpr std::string_view kHex = "0123456789ABCDEF";
@@ -159,49 +158,95 @@ TEST(KeyDecoderTest, DecodesTheKeysOfEachCommonTerminal) {
   };
   const Key up = k(KeyCode::kUp), down = k(KeyCode::kDown), left = k(KeyCode::kLeft),
             right = k(KeyCode::kRight), ctrlLeft = k(KeyCode::kCtrlLeft),
-            ctrlRight = k(KeyCode::kCtrlRight), home = k(KeyCode::kHome),
-            end = k(KeyCode::kEnd), ctrlHome = k(KeyCode::kCtrlHome),
-            ctrlEnd = k(KeyCode::kCtrlEnd), ins = k(KeyCode::kIns), del = k(KeyCode::kDel),
-            pgUp = k(KeyCode::kPgUp), pgDn = k(KeyCode::kPgDn);
+            ctrlRight = k(KeyCode::kCtrlRight), home = k(KeyCode::kHome), end = k(KeyCode::kEnd),
+            ctrlHome = k(KeyCode::kCtrlHome), ctrlEnd = k(KeyCode::kCtrlEnd),
+            ins = k(KeyCode::kIns), del = k(KeyCode::kDel), pgUp = k(KeyCode::kPgUp),
+            pgDn = k(KeyCode::kPgDn);
   const TerminalCase cases[] = {
       {"xterm and VTE",
-       {{"\x1b[A", up},          {"\x1b[B", down},        {"\x1b[C", right},
-        {"\x1b[D", left},        {"\x1b[1;5C", ctrlRight}, {"\x1b[1;5D", ctrlLeft},
-        {"\x1b[1;2C", right},    {"\x1b[1;3D", k(KeyCode::kUnknown)},      {"\x1b[H", home},
-        {"\x1b[F", end},         {"\x1bOH", home},         {"\x1bOF", end},
-        {"\x1b[1;5H", ctrlHome}, {"\x1b[1;5F", ctrlEnd},   {"\x1b[2~", ins},
-        {"\x1b[3~", del},        {"\x1b[3;5~", del},       {"\x1b[5~", pgUp},
-        {"\x1b[6~", pgDn},       {"\x1bOP", fn(1)},        {"\x1bOS", fn(4)},
-        {"\x1b[15~", fn(5)},     {"\x1b[24~", fn(12)},     {"\x1b[1;2P", fn(1)},
-        {"\x1b[1;5S", fn(4)},    {"\x1b[15;2~", fn(5)},    {"\x1bOM", k(KeyCode::kEnter)}}},
+       {{"\x1b[A", up},
+        {"\x1b[B", down},
+        {"\x1b[C", right},
+        {"\x1b[D", left},
+        {"\x1b[1;5C", ctrlRight},
+        {"\x1b[1;5D", ctrlLeft},
+        {"\x1b[1;2C", right},
+        {"\x1b[1;3D", k(KeyCode::kUnknown)},
+        {"\x1b[H", home},
+        {"\x1b[F", end},
+        {"\x1bOH", home},
+        {"\x1bOF", end},
+        {"\x1b[1;5H", ctrlHome},
+        {"\x1b[1;5F", ctrlEnd},
+        {"\x1b[2~", ins},
+        {"\x1b[3~", del},
+        {"\x1b[3;5~", del},
+        {"\x1b[5~", pgUp},
+        {"\x1b[6~", pgDn},
+        {"\x1bOP", fn(1)},
+        {"\x1bOS", fn(4)},
+        {"\x1b[15~", fn(5)},
+        {"\x1b[24~", fn(12)},
+        {"\x1b[1;2P", fn(1)},
+        {"\x1b[1;5S", fn(4)},
+        {"\x1b[15;2~", fn(5)},
+        {"\x1bOM", k(KeyCode::kEnter)}}},
       {"rxvt",
-       {{"\x1b[A", up},         {"\x1b[D", left},       {"\x1bOd", ctrlLeft},
-        {"\x1bOc", ctrlRight},  {"\x1bOa", up},         {"\x1bOb", down},
-        {"\x1b[a", up},         {"\x1b[b", down},       {"\x1b[c", right},
-        {"\x1b[d", left},       {"\x1b[7~", home},      {"\x1b[8~", end},
-        {"\x1b[7^", ctrlHome},  {"\x1b[8^", ctrlEnd},   {"\x1b[7$", home},
-        {"\x1b[8$", end},       {"\x1b[7@", ctrlHome},  {"\x1b[8@", ctrlEnd},
-        {"\x1b[2^", ins},       {"\x1b[3^", del},       {"\x1b[3$", del},
-        {"\x1b[5^", pgUp},      {"\x1b[6$", pgDn},      {"\x1b[11~", fn(1)},
-        {"\x1b[14~", fn(4)},    {"\x1b[11^", fn(1)},    {"\x1b[23$", fn(11)},
-        {"\x1b[24@", fn(12)},   {"\x1b[25~", fn(3)},    {"\x1b[34~", fn(10)}}},
+       {{"\x1b[A", up},        {"\x1b[D", left},     {"\x1bOd", ctrlLeft}, {"\x1bOc", ctrlRight},
+        {"\x1bOa", up},        {"\x1bOb", down},     {"\x1b[a", up},       {"\x1b[b", down},
+        {"\x1b[c", right},     {"\x1b[d", left},     {"\x1b[7~", home},    {"\x1b[8~", end},
+        {"\x1b[7^", ctrlHome}, {"\x1b[8^", ctrlEnd}, {"\x1b[7$", home},    {"\x1b[8$", end},
+        {"\x1b[7@", ctrlHome}, {"\x1b[8@", ctrlEnd}, {"\x1b[2^", ins},     {"\x1b[3^", del},
+        {"\x1b[3$", del},      {"\x1b[5^", pgUp},    {"\x1b[6$", pgDn},    {"\x1b[11~", fn(1)},
+        {"\x1b[14~", fn(4)},   {"\x1b[11^", fn(1)},  {"\x1b[23$", fn(11)}, {"\x1b[24@", fn(12)},
+        {"\x1b[25~", fn(3)},   {"\x1b[34~", fn(10)}}},
       {"PuTTY",
-       {{"\x1b[A", up},        {"\x1b[C", right},    {"\x1b[D", left},
-        {"\x1bOD", ctrlLeft},  {"\x1bOC", ctrlRight}, {"\x1bOA", up},
-        {"\x1bOB", down},      {"\x1b[1~", home},    {"\x1b[4~", end},
-        {"\x1b[2~", ins},      {"\x1b[3~", del},     {"\x1b[5~", pgUp},
-        {"\x1b[6~", pgDn},     {"\x1b[11~", fn(1)},  {"\x1b[15~", fn(5)},
+       {{"\x1b[A", up},
+        {"\x1b[C", right},
+        {"\x1b[D", left},
+        {"\x1bOD", ctrlLeft},
+        {"\x1bOC", ctrlRight},
+        {"\x1bOA", up},
+        {"\x1bOB", down},
+        {"\x1b[1~", home},
+        {"\x1b[4~", end},
+        {"\x1b[2~", ins},
+        {"\x1b[3~", del},
+        {"\x1b[5~", pgUp},
+        {"\x1b[6~", pgDn},
+        {"\x1b[11~", fn(1)},
+        {"\x1b[15~", fn(5)},
         {"\x1b[[A", fn(1)}}},
       {"the Linux console",
-       {{"\x1b[C", right},   {"\x1b[D", left},    {"\x1b[1~", home},   {"\x1b[4~", end},
-        {"\x1b[2~", ins},    {"\x1b[3~", del},    {"\x1b[5~", pgUp},   {"\x1b[6~", pgDn},
-        {"\x1b[[A", fn(1)},  {"\x1b[[B", fn(2)},  {"\x1b[[C", fn(3)},  {"\x1b[[D", fn(4)},
-        {"\x1b[[E", fn(5)},  {"\x1b[17~", fn(6)}, {"\x1b[24~", fn(12)}, {"\x1b[25~", fn(3)}}},
+       {{"\x1b[C", right},
+        {"\x1b[D", left},
+        {"\x1b[1~", home},
+        {"\x1b[4~", end},
+        {"\x1b[2~", ins},
+        {"\x1b[3~", del},
+        {"\x1b[5~", pgUp},
+        {"\x1b[6~", pgDn},
+        {"\x1b[[A", fn(1)},
+        {"\x1b[[B", fn(2)},
+        {"\x1b[[C", fn(3)},
+        {"\x1b[[D", fn(4)},
+        {"\x1b[[E", fn(5)},
+        {"\x1b[17~", fn(6)},
+        {"\x1b[24~", fn(12)},
+        {"\x1b[25~", fn(3)}}},
       {"tmux and screen",
-       {{"\x1b[C", right},       {"\x1b[D", left},       {"\x1b[1;5C", ctrlRight},
-        {"\x1b[1;5D", ctrlLeft}, {"\x1b[1~", home},      {"\x1b[4~", end},
-        {"\x1b[1;5H", ctrlHome}, {"\x1b[1;5F", ctrlEnd}, {"\x1b[2~", ins},
-        {"\x1b[3~", del},        {"\x1bOP", fn(1)},      {"\x1b[24~", fn(12)}}},
+       {{"\x1b[C", right},
+        {"\x1b[D", left},
+        {"\x1b[1;5C", ctrlRight},
+        {"\x1b[1;5D", ctrlLeft},
+        {"\x1b[1~", home},
+        {"\x1b[4~", end},
+        {"\x1b[1;5H", ctrlHome},
+        {"\x1b[1;5F", ctrlEnd},
+        {"\x1b[2~", ins},
+        {"\x1b[3~", del},
+        {"\x1bOP", fn(1)},
+        {"\x1b[24~", fn(12)}}},
   };
   for (const TerminalCase& c : cases) {
     for (const TerminalKey& key : c.keys) {
@@ -243,18 +288,18 @@ TEST(KeyDecoderTest, EveryAltKeyIsOneUnknownKey) {
   const DecoderCase cases[] = {
       {{"\x1bx"}, {bell}},
       {{"\x1bX"}, {bell}},
-      {{"\x1b\r"}, {bell}},             // Alt+Enter
-      {{"\x1b\x7f"}, {bell}},           // Alt+Backspace
+      {{"\x1b\r"}, {bell}},    // Alt+Enter
+      {{"\x1b\x7f"}, {bell}},  // Alt+Backspace
       {{"\x1b\x08"}, {bell}},
-      {{"\x1b\t"}, {bell}},             // Alt+Tab
+      {{"\x1b\t"}, {bell}},  // Alt+Tab
       {{"\x1b\n"}, {bell}},
       {{"\x1b\x15"}, {bell}},
       {{"\x1b\x0b"}, {bell}},
-      {{"\x1b\x1b"}, {bell}},           // Alt+Esc
-      {{"\x1b\x1b[A"}, {bell}},         // Alt+Up as rxvt sends it
-      {{"\x1b\x1b[3~"}, {bell}},        // Alt+Del
-      {{"\x1b["}, {bell}},               // Alt+[
-      {{"\x1bO"}, {bell}},               // Alt+O
+      {{"\x1b\x1b"}, {bell}},     // Alt+Esc
+      {{"\x1b\x1b[A"}, {bell}},   // Alt+Up as rxvt sends it
+      {{"\x1b\x1b[3~"}, {bell}},  // Alt+Del
+      {{"\x1b["}, {bell}},        // Alt+[
+      {{"\x1bO"}, {bell}},        // Alt+O
       {{"\x1b\x1b\x1b"}, {bell, k(KeyCode::kEsc)}},
       {{"\x1b\x03"}, {k(KeyCode::kBreak)}},
       {{"\x1b\rab"}, {bell, ch('a'), ch('b')}},
@@ -316,9 +361,15 @@ TEST(KeyDecoderTest, EntersCharactersOfTheCharacterSetAsCodePageBytes) {
       {Kind::kUtf8, {"\xe2\x96\x91\xe2\x96\x88\xce\xb1"}, {ch('\xb0'), ch('\xdb'), ch('\xe0')}},
       {Kind::kUtf8, {"\xe2\x82\xac"}, {bell}},
       {Kind::kUtf8, {"\xc3", "\xa9"}, {bell, bell}},
-      {Kind::kUtf8, {"a\xc3\xa9" "b"}, {ch('a'), ch('\x82'), ch('b')}},
+      {Kind::kUtf8,
+       {"a\xc3\xa9"
+        "b"},
+       {ch('a'), ch('\x82'), ch('b')}},
       // Broken or overlong forms: the bell, then the breaking byte as itself.
-      {Kind::kUtf8, {"\xc3" "a"}, {bell, ch('a')}},
+      {Kind::kUtf8,
+       {"\xc3"
+        "a"},
+       {bell, ch('a')}},
       {Kind::kUtf8, {"\xe2\x82\r"}, {bell, k(KeyCode::kEnter)}},
       {Kind::kUtf8, {"\xc0\xa9"}, {bell, bell}},
       {Kind::kUtf8, {"\xe0\x80\xa9"}, {bell, bell, bell}},
@@ -330,7 +381,10 @@ TEST(KeyDecoderTest, EntersCharactersOfTheCharacterSetAsCodePageBytes) {
       // ASCII, the C locale's: every byte from 80h up rings the bell; é as UTF-8 twice.
       {Kind::kAscii, {"\xe9"}, {bell}},
       {Kind::kAscii, {"\xc3\xa9"}, {bell, bell}},
-      {Kind::kAscii, {"\x80\xff" "a"}, {bell, bell, ch('a')}},
+      {Kind::kAscii,
+       {"\x80\xff"
+        "a"},
+       {bell, bell, ch('a')}},
   };
   for (const CharacterCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.chunks));
@@ -344,23 +398,40 @@ TEST(KeyOfByteTest, GivesEveryControlByteItsEditingKey) {
     Key expected;
   };
   const ByteCase cases[] = {
-      {0x00, k(KeyCode::kUnknown)},   {0x01, ch('\x01')},
-      {0x02, k(KeyCode::kCtrlLeft)},  {0x03, k(KeyCode::kBreak)},
-      {0x04, ch('\x04')},             {0x05, k(KeyCode::kCtrlEnd)},
-      {0x06, k(KeyCode::kCtrlRight)}, {0x07, k(KeyCode::kUnknown)},
-      {0x08, k(KeyCode::kBackspace)}, {0x09, k(KeyCode::kTab)},
-      {0x0A, k(KeyCode::kLineFeed)},  {0x0B, k(KeyCode::kHome)},
-      {0x0C, k(KeyCode::kUnknown)},   {0x0D, k(KeyCode::kEnter)},
-      {0x0E, k(KeyCode::kEnd)},       {0x0F, ch('\x0f')},
-      {0x10, ch('\x10')},             {0x11, ch('\x11')},
-      {0x12, k(KeyCode::kIns)},       {0x13, ch('\x13')},
-      {0x14, k(KeyCode::kLegend)},    {0x15, k(KeyCode::kEsc)},
-      {0x16, ch('\x16')},             {0x17, ch('\x17')},
-      {0x18, ch('\x18')},             {0x19, ch('\x19')},
-      {0x1A, ch('\x1a')},             {0x1B, k(KeyCode::kEsc)},
-      {0x1C, k(KeyCode::kRight)},     {0x1D, k(KeyCode::kLeft)},
-      {0x1E, k(KeyCode::kUnknown)},   {0x1F, k(KeyCode::kUnknown)},
-      {0x20, ch(' ')},                {0x7F, ch('\x7f')},
+      {0x00, k(KeyCode::kUnknown)},
+      {0x01, ch('\x01')},
+      {0x02, k(KeyCode::kCtrlLeft)},
+      {0x03, k(KeyCode::kBreak)},
+      {0x04, ch('\x04')},
+      {0x05, k(KeyCode::kCtrlEnd)},
+      {0x06, k(KeyCode::kCtrlRight)},
+      {0x07, k(KeyCode::kUnknown)},
+      {0x08, k(KeyCode::kBackspace)},
+      {0x09, k(KeyCode::kTab)},
+      {0x0A, k(KeyCode::kLineFeed)},
+      {0x0B, k(KeyCode::kHome)},
+      {0x0C, k(KeyCode::kUnknown)},
+      {0x0D, k(KeyCode::kEnter)},
+      {0x0E, k(KeyCode::kEnd)},
+      {0x0F, ch('\x0f')},
+      {0x10, ch('\x10')},
+      {0x11, ch('\x11')},
+      {0x12, k(KeyCode::kIns)},
+      {0x13, ch('\x13')},
+      {0x14, k(KeyCode::kLegend)},
+      {0x15, k(KeyCode::kEsc)},
+      {0x16, ch('\x16')},
+      {0x17, ch('\x17')},
+      {0x18, ch('\x18')},
+      {0x19, ch('\x19')},
+      {0x1A, ch('\x1a')},
+      {0x1B, k(KeyCode::kEsc)},
+      {0x1C, k(KeyCode::kRight)},
+      {0x1D, k(KeyCode::kLeft)},
+      {0x1E, k(KeyCode::kUnknown)},
+      {0x1F, k(KeyCode::kUnknown)},
+      {0x20, ch(' ')},
+      {0x7F, ch('\x7f')},
       {0xFF, ch('\xff')},
   };
   for (const ByteCase& c : cases) {
@@ -406,7 +477,7 @@ TEST(RedirectedKeysTest, SwallowsTheLineFeedBehindTheCarriageReturnOfTheLineBefo
   RedirectedKeys reader;
   EXPECT_EQ(reader.feed('a'), Key::character('a'));
   EXPECT_EQ(reader.feed('\r'), Key::of(KeyCode::kEnter));  // the first line ends
-  EXPECT_EQ(reader.feed('\n'), std::nullopt);               // the next begins with its LF
+  EXPECT_EQ(reader.feed('\n'), std::nullopt);              // the next begins with its LF
   EXPECT_EQ(reader.feed('\n'), Key::of(KeyCode::kEnter));
   EXPECT_EQ(reader.feed('\r'), Key::of(KeyCode::kEnter));
   EXPECT_EQ(reader.feed('b'), Key::character('b'));

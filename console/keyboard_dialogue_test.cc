@@ -1,13 +1,13 @@
 #include "console/keyboard_dialogue.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/display.h"
 #include "console/screen.h"
@@ -114,8 +114,8 @@ TEST_F(RedirectedDialogueTest, AskNumberTakesWholeEntryAsNumber) {
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto [answer, output] =
-        askRedirected(c.input, [](Dialogue& d) { return askNumber(d.display, d.keyboard, "Count"); });
+    const auto [answer, output] = askRedirected(
+        c.input, [](Dialogue& d) { return askNumber(d.display, d.keyboard, "Count"); });
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(output, c.output);
   }
@@ -193,7 +193,9 @@ TEST_F(RedirectedDialogueTest, EndOfInputCarriesCallersPlace) {
 }
 
 TEST_F(RedirectedDialogueTest, BreakKeyLeavesTypedTextAndThrows) {
-  console_.addInput("abcd\x1d\x1d\x03" "never\r\n");
+  console_.addInput(
+      "abcd\x1d\x1d\x03"
+      "never\r\n");
   EXPECT_THROW(askText(display(), keyboard(), "Dir"), BreakRequest);
   display().flush();
   EXPECT_EQ(console_.output(), "Dir? abcd");
@@ -240,7 +242,9 @@ class TerminalDialogueTest : public ::testing::Test {
 };
 
 TEST_F(TerminalDialogueTest, EditsWithTerminalKeysInRawMode) {
-  console_.addInput("abc\x1b[D\x1b[D" "X\x1b[2~YZ\x1b[F!\r");
+  console_.addInput(
+      "abc\x1b[D\x1b[D"
+      "X\x1b[2~YZ\x1b[F!\r");
   EXPECT_EQ(askText(display(), keyboard(), "Name"), "aXYZc!");
   EXPECT_EQ(screen().row(3), padded("Name? aXYZc!"));
   EXPECT_EQ(screen().line(), 4);
@@ -251,7 +255,9 @@ TEST_F(TerminalDialogueTest, EditsWithTerminalKeysInRawMode) {
 TEST_F(TerminalDialogueTest, LoneEscClearsEntryAfterWait) {
   console_.addInput("abc\x1b");
   console_.addTimeout();
-  console_.addInput("de\x7f" "f\r");
+  console_.addInput(
+      "de\x7f"
+      "f\r");
   EXPECT_EQ(askLine(display(), keyboard(), ""), "df");
   EXPECT_EQ(screen().row(3), padded("df"));
 }
@@ -278,8 +284,7 @@ TEST_F(TerminalDialogueTest, CtrlCPutsCursorBehindTypedText) {
 
 TEST_F(TerminalDialogueTest, EndOfTerminalInputRaises62) {
   console_.addInput("ab");
-  EXPECT_EQ(errorOf([&] { askText(display(), keyboard(), "Name"); }),
-            error::kInputPastEndOfFile);
+  EXPECT_EQ(errorOf([&] { askText(display(), keyboard(), "Name"); }), error::kInputPastEndOfFile);
   EXPECT_FALSE(console_.signalKeysAreKeys());
 }
 
@@ -296,7 +301,9 @@ TEST_F(TerminalDialogueTest, AnswerFillingLineMakesNoEmptyLine) {
 TEST(MixedDialogueTest, RedirectedInputIsDrawnOnTerminal) {
   FakeConsole console;
   console.setTerminal(false, true);
-  console.addInput("ab\x1d" "c\r\n");
+  console.addInput(
+      "ab\x1d"
+      "c\r\n");
   Dialogue d(console);
   EXPECT_EQ(askText(d.display, d.keyboard, "Q"), "ac");
   const Screen& screen = *d.display.screen();

@@ -1,10 +1,10 @@
 #include "console/line_editor.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/screen.h"
 
@@ -102,8 +102,12 @@ TEST_F(LineEditorTest, ActsOnEveryEditingKey) {
       {"overwrite", {"abc", KeyCode::kHome, "X"}, "Xbc", 1, kOver, 0},
       {"insert", {"abc", KeyCode::kHome, KeyCode::kIns, "X"}, "Xabc", 1, kIns, 0},
       {"insert inside", {"abc", KeyCode::kLeft, KeyCode::kIns, "XY"}, "abXYc", 4, kIns, 0},
-      {"entry control characters", {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
-       "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 11, kOver, 0},
+      {"entry control characters",
+       {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
+       "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
+       11,
+       kOver,
+       0},
       {"bytes from 20h up", {"~\x7f\x80\xff"}, "~\x7f\x80\xff", 4, kOver, 0},
       // Backspace (08h): the character before the position; at 0 the one at it. Kept.
       {"backspace", {"abc\x08"}, "ab", 2, kOver, 0},
@@ -166,9 +170,12 @@ TEST_F(LineEditorTest, ActsOnEveryEditingKey) {
       {"function keys", {"ab\x12", Key::functionKey(1), Key::functionKey(12)}, "ab", 2, kIns, 0},
       // Every other key: the bell, nothing else. Kept.
       {"bell keys",
-       {"ab\x12", KeyCode::kUp, KeyCode::kDown, KeyCode::kPgUp, KeyCode::kPgDn,
-        KeyCode::kCtrlHome, KeyCode::kUnknown},
-       "ab", 2, kIns, 6},
+       {"ab\x12", KeyCode::kUp, KeyCode::kDown, KeyCode::kPgUp, KeyCode::kPgDn, KeyCode::kCtrlHome,
+        KeyCode::kUnknown},
+       "ab",
+       2,
+       kIns,
+       6},
       {"bell bytes", {"ab\x12\x07\x0c\x1e\x1f", std::string(1, '\0')}, "ab", 2, kIns, 5},
       // Ctrl+T shows the legend and leaves the entry alone.
       {"legend", {"ab\x12\x14"}, "ab", 2, kIns, 0},
@@ -223,8 +230,12 @@ TEST_F(LineEditorTest, RefusesCharacterBeyond255) {
       {"insert when full", {full, "\x0b\x12y"}, full, 0, kIns, 1},
       {"overwrite when full", {full, "\x0by"}, "y" + std::string(254, 'x'), 1, kOver, 0},
       {"right at end when full", {full, KeyCode::kRight}, full, 255, kOver, 1},
-      {"tab beyond 255", {std::string(250, 'x'), "\t"}, std::string(250, 'x') + "     ", 255,
-       kOver, 1},
+      {"tab beyond 255",
+       {std::string(250, 'x'), "\t"},
+       std::string(250, 'x') + "     ",
+       255,
+       kOver,
+       1},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +262,8 @@ TEST_F(LineEditorTest, DrawsBehindPromptAndBlanksWhatShorteningLeft) {
 
 TEST_F(LineEditorTest, DrawsControlCharactersAsGlyphs) {
   run({"a\x01\x1a", "b"});
-  EXPECT_EQ(screen_.row(1), padded("a\x01\x1a" "b"));
+  EXPECT_EQ(screen_.row(1), padded("a\x01\x1a"
+                                   "b"));
   EXPECT_EQ(screen_.line(), 1);
 }
 
@@ -387,8 +399,8 @@ TEST(LineEditorRelayoutTest, LaysOutPromptAndLineAnewAtEveryWidth) {
     std::string typedBefore;
     std::vector<std::pair<int, int>> sizes;  // columns and lines, one after the other
     std::string typedAfter;
-    int topLine;     // where the layout's first line in view stands
-    int linesAway;   // lines of the layout scrolled away above it
+    int topLine;    // where the layout's first line in view stands
+    int linesAway;  // lines of the layout scrolled away above it
   };
   const std::string twoHundred = [] {
     std::string text;
@@ -401,8 +413,12 @@ TEST(LineEditorRelayoutTest, LaysOutPromptAndLineAnewAtEveryWidth) {
       {"narrower and wider while typing", "C:", {{30, 25}, {100, 30}, {61, 25}}, "\\LM", 2, 0},
       // The window of 4 lines keeps the cursor's line and three above it: the earlier
       // output and the prompt's beginning go above the window and come back.
-      {"200 characters, a tiny window, then the old size", twoHundred, {{20, 5}, {80, 25}},
-       "Z", 2, 0},
+      {"200 characters, a tiny window, then the old size",
+       twoHundred,
+       {{20, 5}, {80, 25}},
+       "Z",
+       2,
+       0},
       {"200 characters in a window too small for them", twoHundred, {{20, 5}}, "Z", 1, 9},
   };
   for (const Case& c : cases) {

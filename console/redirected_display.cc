@@ -76,7 +76,10 @@ inline void RedirectedDisplay::put(std::string_view text, bool lineEnd) {
   const std::size_t size = text.size() + (lineEnd ? 2 : 0);
   if (char* to = buffer_ != nullptr ? buffer_->reserve(size) : nullptr) {
     copyShort(to, text.data(), text.size());
-    if (lineEnd) std::memcpy(to + text.size(), "\r\n", 2);
+    if (lineEnd) {
+      to[text.size()] = '\r';
+      to[text.size() + 1] = '\n';
+    }
     buffer_->commit(size);
   } else {
     console_.write(text);

@@ -293,8 +293,7 @@ void Screen::recordText(int line, int column, std::string_view glyphs) {
       return;
     }
   }
-  changes_.push_back(
-      ScreenChange{ScreenChange::Kind::kText, line, column, std::string(glyphs), 0});
+  changes_.push_back(ScreenChange{ScreenChange::Kind::kText, line, column, std::string(glyphs), 0});
 }
 
 void Screen::recordCount(ScreenChange::Kind kind) {

@@ -34,7 +34,10 @@ constexpr int kDefaultColumns = 80;
 constexpr int kDefaultLines = 25;
 
 constexpr char kSetup[] = "\x1b[0m\x1b[?25l";
-constexpr char kResetScrollRegion[] = "\x1b" "7\x1b[r\x1b" "8";
+constexpr char kResetScrollRegion[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kUnderlineCursor[] = "\x1b[3 q";
@@ -42,7 +45,6 @@ constexpr char kBlockCursor[] = "\x1b[1 q";
 constexpr char kDefaultCursorShape[] = "\x1b[0 q";
 constexpr char kClearWholeScreen[] = "\x1b[2J";
 constexpr char kCancelSequence[] = "\x18";
-
 
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 

@@ -27,15 +27,14 @@ void takeBoardOwnersIdentity(Host& host, const CallSite& site) {
   if (directory.owner != 0) {
     if (host.takeIdentityOf(directory.owner) != 0) {
       refuse(host,
-             "a run as root cannot take the identity of user " +
-                 std::to_string(directory.owner) + ", the owner of " + here,
+             "a run as root cannot take the identity of user " + std::to_string(directory.owner) +
+                 ", the owner of " + here,
              site);
     }
   }
   const unsigned user = host.processIdentity().user;
-  const std::string others =
-      " may be written by a user other than root and user " + std::to_string(user) +
-      "; run ravlin as the board's owner instead";
+  const std::string others = " may be written by a user other than root and user " +
+                             std::to_string(user) + "; run ravlin as the board's owner instead";
   if (othersMayWrite(directory, user)) refuse(host, "the directory " + here + others, site);
   const DosName configuration = formDosName(host, kConfigurationFile);
   HostFileStatus file;

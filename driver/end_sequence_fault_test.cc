@@ -1,10 +1,10 @@
 // The end sequence when closing the files fails: every failure reported once, in order,
 // the other files closed whole, the key prompt once after every report.
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "driver/program_end.h"
 #include "testing/dialogue.h"

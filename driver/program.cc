@@ -25,14 +25,15 @@ struct ModeRow {
 
 // Tested in this order against the one mode letter, so at most one mode runs.
 constexpr std::array<ModeRow, 3> kModeTable{{
-    {'S', [](Services& services, Configuration& configuration) {
-       runSetup(services, configuration);
-     }},
-    {'U', [](Services& services, Configuration& configuration) {
+    {'S',
+     [](Services& services, Configuration& configuration) { runSetup(services, configuration); }},
+    {'U',
+     [](Services& services, Configuration& configuration) {
        loadConfiguration(services.files, configuration);
        updateList(services, configuration);
      }},
-    {'W', [](Services& services, Configuration& configuration) {
+    {'W',
+     [](Services& services, Configuration& configuration) {
        loadConfiguration(services.files, configuration);
        buildList(services, configuration);
      }},

@@ -94,7 +94,8 @@ TEST_F(ProgramEndTest, FatalErrorOnTheConsoleAwaitsOneKeyTypedAfterThePrompt) {
 }
 
 TEST_F(ProgramEndTest, BreakShowsBreakAndIs130) {
-  for (const auto& [input, output, prompt] : {std::tuple{true, true, true}, {false, false, false}}) {
+  for (const auto& [input, output, prompt] :
+       {std::tuple{true, true, true}, {false, false, false}}) {
     SCOPED_TRACE(input);
     console_.clearOutput();
     useConsole(input, output);

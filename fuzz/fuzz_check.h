@@ -11,8 +11,7 @@
 
 namespace ravlin::fuzz {
 
-inline void require(bool holds, const char* property,
-                    const CallSite& site = CallSite::current()) {
+inline void require(bool holds, const char* property, const CallSite& site = CallSite::current()) {
   if (holds) return;
   std::fprintf(stderr, "%s:%u: property broken: %s\n", site.file_name(),
                static_cast<unsigned>(site.line()), property);

@@ -20,8 +20,8 @@
 
 namespace {
 
-using ravlin::Key;
 using ravlin::FakeCharacterSet;
+using ravlin::Key;
 using ravlin::KeyDecoder;
 using ravlin::LineEditor;
 using ravlin::Screen;

@@ -27,9 +27,9 @@ namespace {
 
 using ravlin::FakeHost;
 using ravlin::FileMode;
+using ravlin::lineOf;
 using ravlin::RunTimeError;
 using ravlin::TextFiles;
-using ravlin::lineOf;
 using ravlin::fuzz::require;
 
 enum class Read { kField, kLine, kNumber, kAtEnd };

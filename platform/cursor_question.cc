@@ -30,8 +30,8 @@ int msLeft(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-bool CursorQuestion::readAnswer(int fd, int waitMs, bool keepOthers, bool escapeTaken,
-                                int& line, int& column) {
+bool CursorQuestion::readAnswer(int fd, int waitMs, bool keepOthers, bool escapeTaken, int& line,
+                                int& column) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   PositionAnswerScanner scanner(escapeTaken);
   std::string keys;
@@ -84,8 +84,7 @@ bool CursorQuestion::ask(bool inputIsTerminal, bool inputHeld, int& line, int& c
   }
   StandardOutput::process().flush();
   writeAll(STDOUT_FILENO, "\x1b[6n", 4);
-  const bool answered =
-      readAnswer(fd, kAnswerWaitMs, fd == STDIN_FILENO, false, line, column);
+  const bool answered = readAnswer(fd, kAnswerWaitMs, fd == STDIN_FILENO, false, line, column);
   if (answered && fd != STDIN_FILENO) {
     ::tcsetattr(fd, TCSANOW, &ttyModes);
     ::close(fd);

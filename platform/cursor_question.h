@@ -39,8 +39,7 @@ class CursorQuestion {
  private:
   // Reads up to an answer from `fd` for at most `waitMs` (its Esc already read when
   // `escapeTaken`); the other bytes are typed keys when `keepOthers`.
-  bool readAnswer(int fd, int waitMs, bool keepOthers, bool escapeTaken, int& line,
-                  int& column);
+  bool readAnswer(int fd, int waitMs, bool keepOthers, bool escapeTaken, int& line, int& column);
 
   TypeAhead& typedAhead_;
   int lateAnswerFrom_ = -1;    // where an unanswered question went

@@ -153,8 +153,8 @@ class Host {
   /// Creates a new, empty file and opens it for writing, only if nothing at all has the
   /// name: EEXIST for any file, directory or link there. The permission bits are
   /// `permissions` less the process's umask.
-  virtual HostError createNewAt(HostHandle directory, const std::string& name,
-                                unsigned permissions, HostHandle& handle) = 0;
+  virtual HostError createNewAt(HostHandle directory, const std::string& name, unsigned permissions,
+                                HostHandle& handle) = 0;
   /// The status of the name itself: a link is not followed.
   virtual HostError linkStatusAt(HostHandle directory, const std::string& name,
                                  HostFileStatus& status) = 0;

@@ -1,6 +1,8 @@
 // One set of expectations for every Host: the POSIX host on a fresh directory of the real
 // file system and the in-memory FakeHost must answer alike, errno for errno.
 
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +15,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
 
 #include "platform/host.h"
 #include "testing/fake_host.h"
@@ -40,8 +39,8 @@ class PosixHarness final : public HostHarness {
   PosixHarness() : host_(makePosixHost()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "ravlin-host-XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::filesystem::filesystem_error(
-          "mkdtemp", std::error_code(errno, std::generic_category()));
+      throw std::filesystem::filesystem_error("mkdtemp",
+                                              std::error_code(errno, std::generic_category()));
     }
     root_ = std::filesystem::canonical(pattern).string();
   }
@@ -404,9 +403,8 @@ TEST_F(FakeHostTest, LogsEachCallWithPathAndCount) {
   ASSERT_EQ(host_.close(handle), 0);
   ASSERT_EQ(host_.renameReplacingAt(work(), "TEMP.BBS", work(), "RAVLIN.BBS"), 0);
   const std::vector<std::string> expected = {
-      "create /lm/work/TEMP.BBS", "open-write /lm/work/TEMP.BBS",
-      "write /lm/work/TEMP.BBS 512", "close /lm/work/TEMP.BBS",
-      "rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS"};
+      "create /lm/work/TEMP.BBS", "open-write /lm/work/TEMP.BBS", "write /lm/work/TEMP.BBS 512",
+      "close /lm/work/TEMP.BBS", "rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS"};
   EXPECT_EQ(host_.log(), expected);
   EXPECT_EQ(host_.logOf(HostCall::kWrite), std::vector<std::string>{"write /lm/work/TEMP.BBS 512"});
   EXPECT_EQ(host_.openHandleCount(), 0u);

@@ -25,8 +25,8 @@ int KeyReader::readByte(int timeoutMs) {
     if (!typedAhead_.empty()) return typedAhead_.take();
     int wait = -1;
     if (timeoutMs >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       wait = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     // A job in the background that needs a key stops, as the terminal would stop it

@@ -13,8 +13,8 @@ namespace {
 // at every place looked at, writable to its last byte, and held by one owner at a time.
 TEST(LargeMemoryTest, IsZeroedWritableAndMovedWhateverItsSize) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
-  for (const std::size_t bytes : {std::size_t{1}, std::size_t{4096}, 64 * kMiB - 1, 64 * kMiB,
-                                  64 * kMiB + 12345}) {
+  for (const std::size_t bytes :
+       {std::size_t{1}, std::size_t{4096}, 64 * kMiB - 1, 64 * kMiB, 64 * kMiB + 12345}) {
     LargeMemory memory(bytes);
     ASSERT_NE(nullptr, memory.data()) << bytes;
     auto* const bytesAt = static_cast<unsigned char*>(memory.data());
@@ -28,12 +28,12 @@ TEST(LargeMemoryTest, IsZeroedWritableAndMovedWhateverItsSize) {
           << "on a huge page's boundary";
     }
     LargeMemory moved(std::move(memory));
-    EXPECT_EQ(nullptr, memory.data());
+    EXPECT_EQ(nullptr, memory.data());  // NOLINT(bugprone-use-after-move): what is tested
     ASSERT_EQ(bytesAt, moved.data());
     EXPECT_EQ(0xA5, bytesAt[bytes - 1]);
     LargeMemory assigned;
     assigned = std::move(moved);
-    EXPECT_EQ(nullptr, moved.data());
+    EXPECT_EQ(nullptr, moved.data());  // NOLINT(bugprone-use-after-move): what is tested
     EXPECT_EQ(0xA5, static_cast<unsigned char*>(assigned.data())[0]);
   }
 }

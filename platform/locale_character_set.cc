@@ -10,7 +10,8 @@ namespace ravlin {
 namespace {
 
 constexpr char kUnicode[] = "UTF-32LE";
-const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+// What iconv_open gives on failure, as iconv(3) defines it.
+const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 // Longer byte strings make no character of any set iconv knows.
 constexpr std::size_t kMaxCharacterBytes = 8;

@@ -1,9 +1,9 @@
 #include "platform/locale_character_set.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace ravlin {
 namespace {

@@ -1,9 +1,9 @@
 #include "platform/output_buffer.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace ravlin {
 namespace {

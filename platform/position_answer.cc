@@ -24,8 +24,7 @@ PositionAnswerScanner::Step PositionAnswerScanner::feed(unsigned char byte, std:
   held_.push_back(static_cast<char>(byte));
   if (state_ == State::kEscape && byte == '[') {
     state_ = State::kRow;
-  } else if ((state_ == State::kRow || state_ == State::kColumn) && byte >= '0' &&
-             byte <= '9') {
+  } else if ((state_ == State::kRow || state_ == State::kColumn) && byte >= '0' && byte <= '9') {
     int& value = state_ == State::kRow ? row_ : column_;
     value = std::min(value * 10 + (byte - '0'), 9999);
   } else if (state_ == State::kRow && byte == ';') {

@@ -1,8 +1,8 @@
 #include "platform/position_answer.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace ravlin {
 namespace {

@@ -68,8 +68,8 @@ class PosixHost final : public Host {
   PosixHost& operator=(const PosixHost&) = delete;
 
   HostError openForReading(const std::string& path, HostHandle& handle) override {
-    const int fd = unlessInterrupted(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+    const int fd =
+        unlessInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
     if (fd == -1) return errno;
     // Linux opens a directory for reading; DOS refuses it, as opening for writing does.
     struct stat info {};
@@ -82,8 +82,8 @@ class PosixHost final : public Host {
   }
 
   HostError openForWriting(const std::string& path, HostHandle& handle) override {
-    const int fd = unlessInterrupted(
-        [&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); });
+    const int fd =
+        unlessInterrupted([&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); });
     if (fd == -1) return errno;
     handle = fd;
     return 0;
@@ -104,8 +104,7 @@ class PosixHost final : public Host {
   }
 
   HostError changeOwner(HostHandle handle, unsigned owner, unsigned group) override {
-    return ::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0
-                                                                                        : errno;
+    return ::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0 : errno;
   }
 
   HostError read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) override {
@@ -260,8 +259,7 @@ class PosixHost final : public Host {
     return 0;
   }
 
-  HostError readLinkAt(HostHandle directory, const std::string& name,
-                       std::string& text) override {
+  HostError readLinkAt(HostHandle directory, const std::string& name, std::string& text) override {
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = ::readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
     if (length < 0) return errno;
@@ -319,8 +317,8 @@ class PosixHost final : public Host {
     std::vector<char> buffer(16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    const int e = ::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(),
-                               &found);
+    const int e =
+        ::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(), &found);
     if (e != 0) return e;
     if (found == nullptr) return ENOENT;
     // The groups first: once the user is taken, they can no longer be set.

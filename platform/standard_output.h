@@ -74,8 +74,7 @@ int writeAll(int fd, const char* bytes, std::size_t length);
 /// what it takes at once), a piece at a time once poll(2) tells of room, so that no call
 /// waits past it. Gives the bytes written; `error` is EAGAIN when time ran out with bytes
 /// left, the write's errno on a failure, else 0. Async-signal-safe.
-std::size_t writeWithin(int fd, const char* bytes, std::size_t length, long deadlineMs,
-                        int& error);
+std::size_t writeWithin(int fd, const char* bytes, std::size_t length, long deadlineMs, int& error);
 
 }  // namespace ravlin
 

@@ -82,6 +82,8 @@ std::string_view errorMessage(int number) {
   return "Unprintable error";
 }
 
-void raiseError(int number, const CallSite& site) { throw RunTimeError(number, ErrorPlace::of(site)); }
+void raiseError(int number, const CallSite& site) {
+  throw RunTimeError(number, ErrorPlace::of(site));
+}
 
 }  // namespace ravlin

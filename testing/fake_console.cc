@@ -55,9 +55,7 @@ std::string FakeConsole::output() const {
   return all;
 }
 
-OutputBuffer* FakeConsole::outputBuffer() {
-  return outputIsTerminal_ ? nullptr : buffer_.get();
-}
+OutputBuffer* FakeConsole::outputBuffer() { return outputIsTerminal_ ? nullptr : buffer_.get(); }
 
 void FakeConsole::takeBuffered() {
   if (!buffer_) return;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "testing/fake_character_set.h"
 #include "platform/output_buffer.h"
+#include "testing/fake_character_set.h"
 
 namespace ravlin {
 

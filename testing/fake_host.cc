@@ -1,5 +1,7 @@
 #include "testing/fake_host.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -7,17 +9,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include <gtest/gtest.h>
-
 namespace ravlin {
 namespace {
 
 constexpr std::string_view kCallNames[] = {
-    "open-read", "open-write", "create",   "create-new",     "chmod",    "chown",
-    "read",      "rewind",     "write",    "truncate",       "sync",     "close",
-    "status",    "lstat",      "fstat",    "readlink",       "list",     "open-dir",
-    "remove",    "rename-replace", "sync-dir", "lock",       "chdir",    "getcwd",
-    "set-identity",
+    "open-read", "open-write", "create",   "create-new",   "chmod",  "chown",          "read",
+    "rewind",    "write",      "truncate", "sync",         "close",  "status",         "lstat",
+    "fstat",     "readlink",   "list",     "open-dir",     "remove", "rename-replace", "sync-dir",
+    "lock",      "chdir",      "getcwd",   "set-identity",
 };
 
 // What files and directories are made with: 0666 and 0777 less a umask of 022.
@@ -38,9 +37,7 @@ bool isUnder(const std::string& path, const std::string& directory) {
 
 }  // namespace
 
-FakeHost::FakeHost() : capacity_(std::numeric_limits<std::size_t>::max()) {
-  addNode("/", true);
-}
+FakeHost::FakeHost() : capacity_(std::numeric_limits<std::size_t>::max()) { addNode("/", true); }
 
 FakeHost::~FakeHost() {
   for (const Fault& fault : faults_) {
@@ -213,8 +210,8 @@ std::string FakeHost::pathIn(HostHandle directory, const std::string& name) cons
   return hostPathIn(found->second, name);
 }
 
-HostError FakeHost::createNewAt(HostHandle directory, const std::string& name,
-                                unsigned permissions, HostHandle& handle) {
+HostError FakeHost::createNewAt(HostHandle directory, const std::string& name, unsigned permissions,
+                                HostHandle& handle) {
   const std::string path = pathIn(directory, name);
   if (HostError e = enter(HostCall::kCreateNew, path)) return e;
   if (path.empty()) return EBADF;
@@ -305,7 +302,7 @@ HostError FakeHost::truncate(HostHandle handle) {
   if (HostError e = enter(HostCall::kTruncate, open ? open->path : "?")) return e;
   if (open == nullptr) return EBADF;
   if (!open->writing) return EINVAL;  // Linux's answer for a descriptor not open for writing
-  open->file->bytes.clear();  // the position stays, as ftruncate leaves it
+  open->file->bytes.clear();          // the position stays, as ftruncate leaves it
   return 0;
 }
 
@@ -388,8 +385,7 @@ HostError FakeHost::listDirectory(const std::string& path, std::vector<std::stri
   return 0;
 }
 
-HostError FakeHost::openDirectory(HostHandle base, const std::string& path,
-                                  HostHandle& directory) {
+HostError FakeHost::openDirectory(HostHandle base, const std::string& path, HostHandle& directory) {
   std::string full = path;
   if (base != kCurrentDirectoryHandle && (path.empty() || path[0] != '/')) {
     full = pathIn(base, path);
@@ -479,8 +475,8 @@ HostError FakeHost::renameReplacingAt(HostHandle fromDirectory, const std::strin
 
 HostError FakeHost::syncDirectory(HostHandle directory) {
   auto found = directories_.find(directory);
-  if (HostError e = enter(HostCall::kSyncDirectory,
-                          found == directories_.end() ? "?" : found->second)) {
+  if (HostError e =
+          enter(HostCall::kSyncDirectory, found == directories_.end() ? "?" : found->second)) {
     return e;
   }
   return found == directories_.end() ? EBADF : 0;

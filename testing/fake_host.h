@@ -40,31 +40,31 @@ namespace ravlin {
 
 /// The calls of the Host, as the log and the fault plan name them.
 enum class HostCall {
-  kOpenForReading,    // "open-read"
-  kOpenForWriting,    // "open-write"
-  kCreate,            // "create"
-  kCreateNew,         // "create-new" (createNewAt)
-  kChangePermissions, // "chmod"
-  kChangeOwner,       // "chown"
-  kRead,              // "read"
-  kRewind,            // "rewind"
-  kWrite,             // "write"
-  kTruncate,          // "truncate"
-  kSync,              // "sync"
-  kClose,             // "close"
-  kStatus,            // "status"
-  kLinkStatus,        // "lstat" (linkStatusAt)
-  kHandleStatus,      // "fstat"
-  kLinkTarget,        // "readlink" (readLinkAt)
-  kList,              // "list"
-  kOpenDirectory,     // "open-dir"
-  kRemoveName,        // "remove" (removeNameAt)
-  kRenameReplacing,   // "rename-replace" (renameReplacingAt)
-  kSyncDirectory,     // "sync-dir"
-  kLockDirectory,     // "lock"
-  kChangeDirectory,   // "chdir"
-  kCurrentDirectory,  // "getcwd"
-  kTakeIdentity,      // "set-identity"
+  kOpenForReading,     // "open-read"
+  kOpenForWriting,     // "open-write"
+  kCreate,             // "create"
+  kCreateNew,          // "create-new" (createNewAt)
+  kChangePermissions,  // "chmod"
+  kChangeOwner,        // "chown"
+  kRead,               // "read"
+  kRewind,             // "rewind"
+  kWrite,              // "write"
+  kTruncate,           // "truncate"
+  kSync,               // "sync"
+  kClose,              // "close"
+  kStatus,             // "status"
+  kLinkStatus,         // "lstat" (linkStatusAt)
+  kHandleStatus,       // "fstat"
+  kLinkTarget,         // "readlink" (readLinkAt)
+  kList,               // "list"
+  kOpenDirectory,      // "open-dir"
+  kRemoveName,         // "remove" (removeNameAt)
+  kRenameReplacing,    // "rename-replace" (renameReplacingAt)
+  kSyncDirectory,      // "sync-dir"
+  kLockDirectory,      // "lock"
+  kChangeDirectory,    // "chdir"
+  kCurrentDirectory,   // "getcwd"
+  kTakeIdentity,       // "set-identity"
 };
 
 class FakeHost final : public Host {
@@ -94,8 +94,7 @@ class FakeHost final : public Host {
   HostError status(const std::string& path, HostFileStatus& status) override;
   HostError handleStatus(HostHandle handle, HostFileStatus& status) override;
   HostError listDirectory(const std::string& path, std::vector<std::string>& names) override;
-  HostError openDirectory(HostHandle base, const std::string& path,
-                          HostHandle& directory) override;
+  HostError openDirectory(HostHandle base, const std::string& path, HostHandle& directory) override;
   HostError lockDirectory(HostHandle directory) override;
   HostError openForReadingAt(HostHandle directory, const std::string& name,
                              HostHandle& handle) override;
@@ -103,8 +102,7 @@ class FakeHost final : public Host {
                         HostHandle& handle) override;
   HostError linkStatusAt(HostHandle directory, const std::string& name,
                          HostFileStatus& status) override;
-  HostError readLinkAt(HostHandle directory, const std::string& name,
-                       std::string& text) override;
+  HostError readLinkAt(HostHandle directory, const std::string& name, std::string& text) override;
   HostError removeNameAt(HostHandle directory, const std::string& name) override;
   HostError renameReplacingAt(HostHandle fromDirectory, const std::string& from,
                               HostHandle toDirectory, const std::string& to) override;
@@ -131,8 +129,7 @@ class FakeHost final : public Host {
   /// Clears (or sets again) the owner-write bit of a file or directory; throws when missing.
   void setReadOnly(const std::string& path, bool readOnly = true);
   /// The permission bits, owner and group of a file or directory; throws when missing.
-  void setIdentity(const std::string& path, unsigned permissions, unsigned owner,
-                   unsigned group);
+  void setIdentity(const std::string& path, unsigned permissions, unsigned owner, unsigned group);
   HostFileStatus statusOf(const std::string& path) const;
   /// Gives the file `existing` a second name, as a hard link does.
   void link(const std::string& existing, const std::string& name);
@@ -242,9 +239,9 @@ class FakeHost final : public Host {
   unsigned processOwner_ = 0;
   unsigned processGroup_ = 0;
   bool startedAsRoot_ = true;
-  std::map<unsigned, unsigned> users_;  // the user database: user and group
+  std::map<unsigned, unsigned> users_;             // the user database: user and group
   std::map<HostHandle, std::string> directories_;  // directory handles and their paths
-  std::vector<std::string> locked_;         // by this host
+  std::vector<std::string> locked_;                // by this host
   std::vector<std::string> lockedElsewhere_;
   std::vector<std::string> toldOperator_;
 };

@@ -161,7 +161,6 @@ bool VirtualTerminal::cursorVisible() const { return impl_->cursorVisible; }
 
 VirtualTerminal::CursorShape VirtualTerminal::cursorShape() const { return impl_->cursorShape; }
 
-
 int VirtualTerminal::bells() const { return impl_->bells; }
 
 }  // namespace ravlin

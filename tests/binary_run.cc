@@ -33,8 +33,8 @@ Board::~Board() {
 void Board::put(const std::string& relative, std::string_view bytes) const {
   const auto path = root_ / relative;
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Board::text(const std::string& relative) const {

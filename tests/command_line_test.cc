@@ -31,8 +31,8 @@ TEST(CommandLineTest, HelpPrintsTheUsageOnStandardOutput) {
   const auto help = board.run({"--help"});
   EXPECT_EQ(0, help.status);
   EXPECT_TRUE(help.output.starts_with("Usage: ravlin [/]S|U|W\n")) << help.output;
-  for (const char* named : {"setup", "full build", "update", "--help", "-h", "--version",
-                            "ravlin(1)"}) {
+  for (const char* named :
+       {"setup", "full build", "update", "--help", "-h", "--version", "ravlin(1)"}) {
     EXPECT_NE(std::string::npos, help.output.find(named)) << "the usage names " << named;
   }
   EXPECT_TRUE(help.output.ends_with(".\n"));
@@ -62,10 +62,22 @@ TEST(CommandLineTest, VersionPrintsTheVersion) {
 // so a tail without a mode letter does nothing and one with a mode runs it.
 TEST(CommandLineTest, EveryOtherTailKeepsTheDosRule) {
   Board board;
-  for (const std::vector<std::string>& tail : std::vector<std::vector<std::string>>{
-           {"-hx"}, {"--help", "x"}, {"x", "--help"}, {"/h"}, {"-H"}, {"--HELP"}, {"--Version"},
-           {"--help "}, {" --help"}, {"-h", "-h"}, {"--version", "--help"}, {"--versions"},
-           {"-help"}, {"-v"}, {"-V"}}) {
+  for (const std::vector<std::string>& tail :
+       std::vector<std::vector<std::string>>{{"-hx"},
+                                             {"--help", "x"},
+                                             {"x", "--help"},
+                                             {"/h"},
+                                             {"-H"},
+                                             {"--HELP"},
+                                             {"--Version"},
+                                             {"--help "},
+                                             {" --help"},
+                                             {"-h", "-h"},
+                                             {"--version", "--help"},
+                                             {"--versions"},
+                                             {"-help"},
+                                             {"-v"},
+                                             {"-V"}}) {
     SCOPED_TRACE(testing::PrintToString(tail));
     const auto result = board.run(tail);
     EXPECT_EQ(0, result.status);

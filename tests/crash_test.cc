@@ -2,11 +2,10 @@
 // list: RAVLIN.BBS is byte for byte either the old list or the complete new one.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>

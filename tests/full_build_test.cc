@@ -20,7 +20,8 @@ std::string gavo(std::initializer_list<std::string_view> lines) { return crlf(li
 // The report of an error: its own line after a line end, and the place as two groups of
 // four upper-case hexadecimal digits.
 std::regex reportOf(const std::string& message) {
-  return std::regex("\r\n" + message + " in module QUARVELT at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  return std::regex("\r\n" + message +
+                    " in module QUARVELT at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 }
 
 class FullBuildTest : public testing::Test {
@@ -51,12 +52,11 @@ TEST_F(FullBuildTest, ListsTheNameOfEveryEntryLineAfterThePatterns) {
                               }));
   const auto result = board_.run({"W"});
   EXPECT_EQ(0, result.status);
-  EXPECT_EQ(crlf({"*.EXE", "*..COM", "TELIX322.ZIP", "readme.txt  ", "A.ZIP       ",
-                  "LONGNAME.ZIP", "PKZIP204.EXE", "PKZIP204.EXE", "X"}),
+  EXPECT_EQ(crlf({"*.EXE", "*..COM", "TELIX322.ZIP", "readme.txt  ", "A.ZIP       ", "LONGNAME.ZIP",
+                  "PKZIP204.EXE", "PKZIP204.EXE", "X"}),
             board_.text("WORK/RAVLIN.BBS"));
   EXPECT_EQ(crlf({"Adding TELIX322.ZIP", "Adding readme.txt  ", "Adding A.ZIP       ",
-                  "Adding LONGNAME.ZIP", "Adding PKZIP204.EXE", "Adding PKZIP204.EXE",
-                  "Adding X"}),
+                  "Adding LONGNAME.ZIP", "Adding PKZIP204.EXE", "Adding PKZIP204.EXE", "Adding X"}),
             result.output);
 }
 
@@ -82,7 +82,9 @@ TEST_F(FullBuildTest, OutputLosesNothingWhereItsBufferFills) {
     EXPECT_TRUE(result.output == expected)
         << "the output differs from byte "
         << std::mismatch(expected.begin(), expected.end(), result.output.begin(),
-                         result.output.end()).first - expected.begin();
+                         result.output.end())
+                   .first -
+               expected.begin();
   }
 }
 
@@ -155,20 +157,30 @@ TEST_F(FullBuildTest, FailuresAreReportedWithTheirNumberAndLeaveTheOldList) {
   const Case cases[] = {
       {"no configuration file", [&] { std::filesystem::remove(board_.root() / "GAVO.DAT"); }, 53,
        "File not found"},
-      {"configuration ends early", [&] { board_.put("GAVO.DAT", gavo({"WORK", "FILES"})); }, 62,
-       "Input past end of file"},
+      {"configuration ends early",
+       [&] {
+         board_.put("GAVO.DAT", gavo({"WORK", "FILES"}));
+       },
+       62, "Input past end of file"},
       {"more extensions than slots",
-       [&] { board_.put("GAVO.DAT", gavo({"WORK", "FILES", "ALL.TXT", " 21 "})); }, 9,
-       "Subscript out of range"},
-      {"count too large", [&] { board_.put("GAVO.DAT", gavo({"WORK", "FILES", "ALL.TXT", "1E39"})); },
+       [&] {
+         board_.put("GAVO.DAT", gavo({"WORK", "FILES", "ALL.TXT", " 21 "}));
+       },
+       9, "Subscript out of range"},
+      {"count too large",
+       [&] {
+         board_.put("GAVO.DAT", gavo({"WORK", "FILES", "ALL.TXT", "1E39"}));
+       },
        6, "Overflow"},
       {"empty allfiles list", [&] { board_.put("FILES/ALL.TXT", ""); }, 62,
        "Input past end of file"},
       {"missing allfiles list", [&] { std::filesystem::remove(board_.root() / "FILES/ALL.TXT"); },
        53, "File not found"},
       {"missing allfiles directory",
-       [&] { board_.put("GAVO.DAT", gavo({"WORK", "NOWHERE", "ALL.TXT", " 0 "})); }, 76,
-       "Path not found"},
+       [&] {
+         board_.put("GAVO.DAT", gavo({"WORK", "NOWHERE", "ALL.TXT", " 0 "}));
+       },
+       76, "Path not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -199,8 +211,8 @@ TEST_F(FullBuildTest, TheSameFailureAlwaysShowsTheSamePlace) {
 
 TEST(ModeDispatchTest, TailsWithoutAModeDoNothing) {
   Board board;
-  for (const std::vector<std::string>& tail :
-       std::vector<std::vector<std::string>>{{}, {"X"}, {"?"}, {"-U"}, {"//U"}, {"/", "U"}, {"\tW"}}) {
+  for (const std::vector<std::string>& tail : std::vector<std::vector<std::string>>{
+           {}, {"X"}, {"?"}, {"-U"}, {"//U"}, {"/", "U"}, {"\tW"}}) {
     SCOPED_TRACE(testing::PrintToString(tail));
     const auto result = board.run(tail);
     EXPECT_EQ(0, result.status);

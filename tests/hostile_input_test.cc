@@ -25,8 +25,8 @@ namespace {
 
 using testing_support::Board;
 using testing_support::endsWithReport;
-using testing_support::tail;
 using testing_support::RunResult;
+using testing_support::tail;
 
 const std::string kOldList = crlf({"*.EXE", "OLD.ZIP", "KEEP.ZIP"});
 
@@ -134,8 +134,8 @@ std::string listOf(const std::string& bytes) {
     while (at < text.size() && !(text[at] == '\r' && (line.empty() || line.back() != '\n'))) {
       line += text[at++];
     }
-    if (at < text.size()) ++at;                          // the CR
-    if (at < text.size() && text[at] == '\n') ++at;      // and the LF behind it
+    if (at < text.size()) ++at;                      // the CR
+    if (at < text.size() && text[at] == '\n') ++at;  // and the LF behind it
     const unsigned char first = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
     if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
       list += line.substr(0, 12) + "\r\n";
@@ -191,8 +191,7 @@ TEST_F(HostileInputTest, RandomBytes) {
     run("U", 0);
     // No item of the old list is NEW.ZIP; every entry line of it is carried over, its line
     // ends as a Linux file's when its first is an LF alone.
-    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP"}) +
-                  listOf(asDosBytes(old)).substr(crlf({"*.EXE"}).size()),
+    EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP"}) + listOf(asDosBytes(old)).substr(crlf({"*.EXE"}).size()),
               board_.text("WORK/RAVLIN.BBS"));
   }
 }
@@ -207,27 +206,51 @@ TEST_F(HostileInputTest, UnclosedQuotesAndEndMarks) {
   };
   const std::string unclosed = "\"Larkmoor files\r\nA.ZIP\r\nB.ZIP\r\n";
   const Case cases[] = {
-      {"quote never closed in the allfiles list", "W", {{"FILES/ALL.TXT", unclosed}}, 0,
+      {"quote never closed in the allfiles list",
+       "W",
+       {{"FILES/ALL.TXT", unclosed}},
+       0,
        crlf({"*.EXE"})},
-      {"quote never closed, update", "U", {{"FILES/ALL.TXT", unclosed}}, 0,
+      {"quote never closed, update",
+       "U",
+       {{"FILES/ALL.TXT", unclosed}},
+       0,
        crlf({"*.EXE", "OLD.ZIP", "KEEP.ZIP"})},
-      {"quote never closed over 40000 bytes", "W",
-       {{"FILES/ALL.TXT", "\"" + std::string(40000, 'q') + "\r\nA.ZIP\r\n"}}, 5, std::nullopt},
-      {"quote never closed in the configuration", "W",
-       {{"GAVO.DAT", "\"" + kGavo}, {"FILES/ALL.TXT", crlf({"h", "A.ZIP"})}}, 62, std::nullopt},
-      {"end mark in the allfiles list", "W",
-       {{"FILES/ALL.TXT", "HEAD\r\nA.ZIP\r\n\x1A" "B.ZIP\r\n"}}, 0, crlf({"*.EXE", "A.ZIP"})},
-      {"end mark inside an allfiles line", "W",
-       {{"FILES/ALL.TXT", "HEAD\r\nLONGNAME\x1A.ZIP\r\nB.ZIP\r\n"}}, 0,
+      {"quote never closed over 40000 bytes",
+       "W",
+       {{"FILES/ALL.TXT", "\"" + std::string(40000, 'q') + "\r\nA.ZIP\r\n"}},
+       5,
+       std::nullopt},
+      {"quote never closed in the configuration",
+       "W",
+       {{"GAVO.DAT", "\"" + kGavo}, {"FILES/ALL.TXT", crlf({"h", "A.ZIP"})}},
+       62,
+       std::nullopt},
+      {"end mark in the allfiles list",
+       "W",
+       {{"FILES/ALL.TXT",
+         "HEAD\r\nA.ZIP\r\n\x1A"
+         "B.ZIP\r\n"}},
+       0,
+       crlf({"*.EXE", "A.ZIP"})},
+      {"end mark inside an allfiles line",
+       "W",
+       {{"FILES/ALL.TXT", "HEAD\r\nLONGNAME\x1A.ZIP\r\nB.ZIP\r\n"}},
+       0,
        crlf({"*.EXE", "LONGNAME"})},
-      {"end mark in the old list", "U",
+      {"end mark in the old list",
+       "U",
        {{"FILES/ALL.TXT", crlf({"HEAD"})},
         {"WORK/RAVLIN.BBS", "*.EXE\r\nOLD.ZIP\r\n\x1AHIDDEN.ZIP\r\n"}},
-       0, crlf({"*.EXE", "OLD.ZIP"})},
-      {"end mark before the extensions", "W",
-       {{"GAVO.DAT", crlf({"WORK", "FILES", "ALL.TXT", " 1 "}) + "\x1A" "EXE\r\n"},
+       0,
+       crlf({"*.EXE", "OLD.ZIP"})},
+      {"end mark before the extensions",
+       "W",
+       {{"GAVO.DAT", crlf({"WORK", "FILES", "ALL.TXT", " 1 "}) + "\x1A"
+                                                                 "EXE\r\n"},
         {"FILES/ALL.TXT", crlf({"h", "A.ZIP"})}},
-       62, std::nullopt},
+       62,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -252,8 +275,7 @@ TEST_F(HostileInputTest, ExtensionCounts) {
       {"1E30 slots", "W", "1E30 ", 9, std::nullopt},
       {"1E30 slots, update", "U", "1E30 ", 9, std::nullopt},
       {"negative, update", "U", "-5 ", 0, crlf({"NEW.ZIP", "OLD.ZIP", "KEEP.ZIP"})},
-      {"2.5, update", "U", " 2.5 ", 0,
-       crlf({"*.EXE", "*.COM", "NEW.ZIP", "OLD.ZIP", "KEEP.ZIP"})},
+      {"2.5, update", "U", " 2.5 ", 0, crlf({"*.EXE", "*.COM", "NEW.ZIP", "OLD.ZIP", "KEEP.ZIP"})},
       {"not a number", "W", "many", 0, crlf({"NEW.ZIP", "OLD.ZIP     "})},
       {"not a number, update", "U", "many", 0, crlf({"NEW.ZIP", "OLD.ZIP", "KEEP.ZIP"})},
   };

@@ -3,12 +3,11 @@
 // happens, RAVLIN.BBS is the old list or the whole new one, never anything else.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,7 +21,6 @@ namespace ravlin::testing_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
 
 // The list of the same entries, behind the pattern line.
 std::string listOf(int from, int count) {
@@ -73,8 +71,8 @@ bool waitsForAWriter(pid_t run) {
 
 // Writes `bytes` into the FIFO at `path`, for the run that waits to read it.
 void feed(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 class IntegrityTest : public testing::Test {
@@ -131,10 +129,8 @@ TEST_F(IntegrityTest, WhateverIsPlantedAsTheTemporaryListIsRemovedNeverFollowed)
        [](const std::filesystem::path& temp, const std::filesystem::path& root) {
          std::filesystem::create_symlink(root / "outside/secret", temp);
        }},
-      {"a FIFO",
-       [](const std::filesystem::path& temp, const std::filesystem::path&) {
-         ::mkfifo(temp.c_str(), 0666);
-       }},
+      {"a FIFO", [](const std::filesystem::path& temp,
+                    const std::filesystem::path&) { ::mkfifo(temp.c_str(), 0666); }},
       {"a hard link of the list",
        [](const std::filesystem::path& temp, const std::filesystem::path& root) {
          std::filesystem::create_hard_link(root / "WORK/RAVLIN.BBS", temp);

@@ -1,12 +1,11 @@
 // The keyboard dialogue on a real (pseudo-)terminal: keys as the terminal sends them in
 // raw mode, the entry as the terminal shows it, the cursor's shape while a key is awaited.
 
+#include <gtest/gtest.h>
 #include <termios.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/display.h"
 #include "console/keyboard_dialogue.h"
@@ -48,9 +47,9 @@ TEST(LineEditorOnTerminalTest, EditsWithCursorKeysAndShowsModeInCursorShape) {
   EXPECT_EQ(harness.terminal().cursorShape(), VirtualTerminal::CursorShape::kUnderline);
 
   harness.type("abc\x1b[D\x1b[D");
-  ASSERT_TRUE(harness.waitUntil(
-      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "Name? abc", 8); }))
-      << harness.screenText();
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return shownWithCursorAt(t, "Name? abc", 8);
+  })) << harness.screenText();
 
   harness.type("\x1b[2~");  // Ins
   ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
@@ -83,8 +82,8 @@ TEST(LineEditorOnTerminalTest, WrongNumberIsAskedAgain) {
       << harness.screenText();
   harness.type("7\r");
   EXPECT_EQ(harness.waitForExit(), 0);
-  EXPECT_EQ(harness.rows(), screenOf({"Count? 1E39", "", "Overflow", "Redo from start",
-                                      "Count? 3x", "", "Redo from start", "Count? 7", " 7"},
+  EXPECT_EQ(harness.rows(), screenOf({"Count? 1E39", "", "Overflow", "Redo from start", "Count? 3x",
+                                      "", "Redo from start", "Count? 7", " 7"},
                                      12))
       << harness.screenText();
 }
@@ -105,8 +104,7 @@ TEST(LineEditorOnTerminalTest, LongEntryWrapsAndScrollsAboveLegend) {
   harness.type("abcdefghijklmnopqrstuvwxyz");
   ASSERT_TRUE(harness.waitForText("tuvwxyz")) << harness.screenText();
   EXPECT_EQ(harness.rows(),
-            screenOf({"two", "three", "> abcdefghijklmnopqr", "stuvwxyz", "1       2       3"},
-                     5))
+            screenOf({"two", "three", "> abcdefghijklmnopqr", "stuvwxyz", "1       2       3"}, 5))
       << harness.screenText();
   // Back to the start and cut the rest: the second line is blanked.
   harness.type("\x0b\x1c\x1c\x05");
@@ -133,9 +131,9 @@ TEST(LineEditorOnTerminalTest, AltKeysRingTheBellAndOtherTerminalsKeysEdit) {
   });
   ASSERT_TRUE(harness.waitForText(">"));
   harness.type("one two");
-  ASSERT_TRUE(harness.waitUntil(
-      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> one two", 10); }))
-      << harness.screenText();
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return shownWithCursorAt(t, "> one two", 10);
+  })) << harness.screenText();
   for (const char* alt : {"\x1b\r", "\x1b\x7f", "\x1b\t", "\x1bx", "\x1b\x1b[D"}) {
     harness.type(alt);
   }
@@ -146,18 +144,18 @@ TEST(LineEditorOnTerminalTest, AltKeysRingTheBellAndOtherTerminalsKeysEdit) {
 
   harness.type("\x1bOD");  // PuTTY's Ctrl+Left: to the start of "two"
   harness.type("X");
-  ASSERT_TRUE(harness.waitUntil(
-      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> one Xwo", 8); }))
-      << harness.screenText();
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return shownWithCursorAt(t, "> one Xwo", 8);
+  })) << harness.screenText();
   harness.type("\x1bOd\x1bOd");  // rxvt's Ctrl+Left twice: to the start of "one"
   harness.type("Y");
-  ASSERT_TRUE(harness.waitUntil(
-      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> Yne Xwo", 4); }))
-      << harness.screenText();
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return shownWithCursorAt(t, "> Yne Xwo", 4);
+  })) << harness.screenText();
   harness.type("\x1bOc\x1b[8~!\x1b[7~Z");  // rxvt's Ctrl+Right, End, then Home
-  ASSERT_TRUE(harness.waitUntil(
-      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "> Zne Xwo!", 4); }))
-      << harness.screenText();
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return shownWithCursorAt(t, "> Zne Xwo!", 4);
+  })) << harness.screenText();
   harness.type("\r");
   EXPECT_EQ(harness.waitForExit(), 0);
   EXPECT_EQ(harness.row(2), "[Zne Xwo!]") << harness.screenText();
@@ -178,9 +176,9 @@ TEST(LineEditorOnTerminalTest, CtrlCEndsWithBreakBehindTypedText) {
   });
   ASSERT_TRUE(harness.waitForText("Name?"));
   harness.type("abcd\x1b[D\x1b[D");
-  ASSERT_TRUE(harness.waitUntil(
-      [](const VirtualTerminal& t) { return shownWithCursorAt(t, "Name? abcd", 9); }))
-      << harness.screenText();
+  ASSERT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
+    return shownWithCursorAt(t, "Name? abcd", 9);
+  })) << harness.screenText();
   harness.type("\x03");
   ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
   EXPECT_EQ(harness.row(1), "Name? abcd*Break*");

@@ -1,13 +1,11 @@
 // ravlin's modes on a real (pseudo-)terminal, its screen read through a terminal emulator.
 
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <regex>
-
 #include <string>
 #include <vector>
 
@@ -56,8 +54,8 @@ TEST(ModesOnTerminalTest, ErrorReportThenKeyPromptThenOneKeyEnds) {
   ASSERT_TRUE(harness.waitForText("Hit any key to return to system")) << harness.screenText();
   EXPECT_EQ("$ ravlin U", harness.row(1));
   EXPECT_EQ("", harness.row(2));
-  EXPECT_TRUE(std::regex_match(harness.row(3),
-                               std::regex("File not found in module QUARVELT at address " + kReport)))
+  EXPECT_TRUE(std::regex_match(
+      harness.row(3), std::regex("File not found in module QUARVELT at address " + kReport)))
       << harness.row(3);
   EXPECT_EQ("", harness.row(4));
   EXPECT_EQ("Hit any key to return to system", harness.row(5));
@@ -144,7 +142,9 @@ void typeAndSee(TerminalHarness& harness, std::string_view keys, std::string_vie
   ASSERT_TRUE(harness.waitUntil([expected](const VirtualTerminal& t) {
     const auto rows = t.rows();
     return std::find(rows.begin(), rows.end(), expected) != rows.end();
-  })) << "after " << testing::PrintToString(std::string(keys)) << "\n" << harness.screenText();
+  })) << "after "
+      << testing::PrintToString(std::string(keys)) << "\n"
+      << harness.screenText();
 }
 
 TEST(ModesOnTerminalTest, SetupTypedKeyByKeyWithEditing) {
@@ -165,12 +165,16 @@ TEST(ModesOnTerminalTest, SetupTypedKeyByKeyWithEditing) {
   ASSERT_NO_FATAL_FAILURE(typeAndSee(harness, "", q2));
   // FILES, Home, Ins, insert C:\LM\, Ctrl+End after a mistake, Esc clears all.
   typeAndSee(harness, "FILES\x1b[H\x1b[2~C:\\LM\\", q2 + "C:\\LM\\FILES");
-  typeAndSee(harness, "\x1b[F" "JUNK", q2 + "C:\\LM\\FILESJUNK");
+  typeAndSee(harness,
+             "\x1b[F"
+             "JUNK",
+             q2 + "C:\\LM\\FILESJUNK");
   typeAndSee(harness, "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[1;5F", q2 + "C:\\LM\\FILES");
   // A lone Esc is told from the start of a sequence by a short wait: see it clear the line.
   ASSERT_NO_FATAL_FAILURE(typeAndSee(harness, "\x1b", q2));
   typeAndSee(harness, "C:\\LM\\FILES\r", " What is the name of your allfiles list?? ");
-  typeAndSee(harness, "ALLFILES.TXT\r", " Do you have any special extensions you wish to lock out?? ");
+  typeAndSee(harness, "ALLFILES.TXT\r",
+             " Do you have any special extensions you wish to lock out?? ");
   const std::string q5 = "How many different extensions do you wish to lock out?? ";
   typeAndSee(harness, "yes\r", q5);
   typeAndSee(harness, "two\r", "Redo from start");

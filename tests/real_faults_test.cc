@@ -4,12 +4,11 @@
 // and the old list stays as it was. The mounts need root; without it those cases are
 // skipped.
 
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -178,8 +177,7 @@ TEST_F(RealFaultsTest, ListThatIsADirectoryIsPathFileAccessError) {
     if (std::string(c.directory) != "RAVLIN.BBS") board_.put("WORK/RAVLIN.BBS", oldList);
     const auto result = board_.run({c.mode}, "\r\n");
     EXPECT_EQ(75, result.status);
-    EXPECT_TRUE(endsWithReport(result.output, "Path/File access error"))
-        << result.output;
+    EXPECT_TRUE(endsWithReport(result.output, "Path/File access error")) << result.output;
     EXPECT_TRUE(std::filesystem::is_directory(work() / c.directory));
     if (std::string(c.directory) != "RAVLIN.BBS") {
       EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));

@@ -60,6 +60,7 @@ int runPrepared(
     ::dup2(inFd, 0);
     ::dup2(outFd, 1);
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());

@@ -1,11 +1,11 @@
 // A whole run on the fake host whose service steps fail twice: both failures are reported
 // in order, every file is closed, and the old list stays as it was.
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "driver/program.h"
 #include "runtime/run_time_error.h"

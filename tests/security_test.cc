@@ -7,13 +7,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,8 +39,7 @@ const std::string kSecret = "password=hunter2\nroot:$y$j9T$abcdefgh\nAPIKEY=0123
 // its end. Tests run in parallel, each in a process of its own, so the name holds the pid.
 class SystemUser {
  public:
-  explicit SystemUser(const std::string& role)
-      : name_("rvl" + role + std::to_string(::getpid())) {
+  explicit SystemUser(const std::string& role) : name_("rvl" + role + std::to_string(::getpid())) {
     const std::string command = "useradd --no-create-home --user-group --shell /usr/sbin/nologin " +
                                 name_ + " >/dev/null 2>&1";
     // useradd refuses while another holds the user database's lock: try again.
@@ -225,9 +223,8 @@ class SecurityTest : public testing::Test {
       ::dup2(outFd, 1);
       ::dup2(errFd, 2);
       if (::chdir(at(relative).c_str()) != 0) _exit(120);
-      if (user != nullptr &&
-          (::initgroups(user->name().c_str(), user->gid()) != 0 || ::setgid(user->gid()) != 0 ||
-           ::setuid(user->uid()) != 0)) {
+      if (user != nullptr && (::initgroups(user->name().c_str(), user->gid()) != 0 ||
+                              ::setgid(user->gid()) != 0 || ::setuid(user->uid()) != 0)) {
         _exit(119);
       }
       ::execl(RAVLIN_BINARY, RAVLIN_BINARY, mode.c_str(), static_cast<char*>(nullptr));
@@ -319,8 +316,7 @@ TEST_F(SecurityTest, APlantedLinkToARootOnlyFileGivesItsPlanterNothing) {
     if (c.exists) putSecret(c.target);
     fs::remove(at("board/work/RAVLIN.BBS"));
     fs::create_symlink(at(c.target), at("board/work/RAVLIN.BBS"));
-    ASSERT_EQ(0, ::lchown(at("board/work/RAVLIN.BBS").c_str(), attacker().uid(),
-                          attacker().gid()));
+    ASSERT_EQ(0, ::lchown(at("board/work/RAVLIN.BBS").c_str(), attacker().uid(), attacker().gid()));
     const Outcome result = run("board", c.mode);
     EXPECT_EQ(75, result.status) << result.output;
     EXPECT_TRUE(endsWithReport(result.output, "Path/File access error")) << result.output;
@@ -342,7 +338,7 @@ TEST_F(SecurityTest, APlantedLinkToARootOnlyFileGivesItsPlanterNothing) {
 TEST_F(SecurityTest, OnlyTheListsOwnLinkIsFollowedNeverAChainOrALinkIntoAnotherUsersDirectory) {
   struct Case {
     const char* what;
-    mode_t listsMode;   // the directory that root's link points into
+    mode_t listsMode;  // the directory that root's link points into
     bool listsOfAttacker;
     int status;
   };

@@ -27,8 +27,8 @@ std::string heading(int pass) { return "EXTENSION  " + std::to_string(pass) + " 
 
 // The transcript up to question 4, answered as typed.
 std::string firstFour(const std::string& answer4) {
-  return crlf({"", "", kQ1 + "C:\\LM\\WORK", kQ2 + "C:\\LM\\FILES", kQ3 + "ALLFILES.TXT",
-               kQ4 + answer4});
+  return crlf(
+      {"", "", kQ1 + "C:\\LM\\WORK", kQ2 + "C:\\LM\\FILES", kQ3 + "ALLFILES.TXT", kQ4 + answer4});
 }
 
 struct SetupCase {
@@ -57,13 +57,12 @@ TEST(SetupTest, WritesTheTranscriptAndTheConfigurationFile) {
        firstFour("Y") + crlf({kQ5 + "abc", "", "Redo from start"}) +
            crlf({kQ5 + "3x", "", "Redo from start"}) + crlf({kQ5 + "1,2", "", "Redo from start"}) +
            crlf({kQ5 + "1E39", "", "Overflow", "Redo from start"}) +
-           crlf({kQ5 + "21", "", "Subscript out of range", "Redo from start"}) +
-           crlf({kQ5 + "1"}) + heading(1) + crlf({kQ6 + "ZIP"}) + kCompletion,
+           crlf({kQ5 + "21", "", "Subscript out of range", "Redo from start"}) + crlf({kQ5 + "1"}) +
+           heading(1) + crlf({kQ6 + "ZIP"}) + kCompletion,
        crlf({"C:\\LM\\WORK", "C:\\LM\\FILES", "ALLFILES.TXT", " 1 ", "ZIP"})},
-      {"quoted answer with a comma",
-       " C:\\LM\\WORK \r\nA,B\r\n\"A,B\"\r\nALLFILES.TXT\r\nn\r\n",
-       crlf({"", "", kQ1 + " C:\\LM\\WORK ", kQ2 + "A,B", "", "Redo from start",
-             kQ2 + "\"A,B\"", kQ3 + "ALLFILES.TXT", kQ4 + "n"}) +
+      {"quoted answer with a comma", " C:\\LM\\WORK \r\nA,B\r\n\"A,B\"\r\nALLFILES.TXT\r\nn\r\n",
+       crlf({"", "", kQ1 + " C:\\LM\\WORK ", kQ2 + "A,B", "", "Redo from start", kQ2 + "\"A,B\"",
+             kQ3 + "ALLFILES.TXT", kQ4 + "n"}) +
            kCompletion,
        crlf({"C:\\LM\\WORK", "A,B", "ALLFILES.TXT", " 0 "})},
       {"LF answer file", "C:\\LM\\WORK\nC:\\LM\\FILES\nALLFILES.TXT\nyes\n1\nEXE\n",

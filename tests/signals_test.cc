@@ -9,12 +9,11 @@
 // that is a named pipe the test fills, so it surely comes before the run's end.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -48,9 +47,8 @@ bool onScreenText(const TerminalHarness& harness, std::string_view text) {
 
 // While a line is typed the signal keys are keys: the terminal gives no signal for them.
 bool typingALine(TerminalHarness& harness) {
-  return harness.waitUntil([&harness](const VirtualTerminal&) {
-    return (harness.modes().c_lflag & ISIG) == 0;
-  });
+  return harness.waitUntil(
+      [&harness](const VirtualTerminal&) { return (harness.modes().c_lflag & ISIG) == 0; });
 }
 
 class SignalsTest : public testing::Test {
@@ -179,7 +177,6 @@ TEST_F(SignalsTest, InterruptAtTheUpdatesPauseIsTheBreakOfTheTypedLine) {
   }
 }
 
-
 // A signal that ends a full build in its middle leaves the shell a fresh line: the last
 // "Adding" line ended, the cursor at the start of the line below it. The build has its
 // cursor past column 1 between "Adding " and the name, so the signal is sent there: the
@@ -215,8 +212,7 @@ TEST_F(SignalsTest, SignalsThatEndAFullBuildLeaveTheCursorOnAFreshLine) {
     // Under an emulator (qemu-user) the emulator itself reports the core dump of SIGQUIT's
     // default action, on a line of its own behind the program's.
     const bool emulatorLine = RAVLIN_EMULATED && ending.number == SIGQUIT;
-    EXPECT_EQ("Adding AAA.ZIP", harness.row(line - (emulatorLine ? 2 : 1)))
-        << harness.screenText();
+    EXPECT_EQ("Adding AAA.ZIP", harness.row(line - (emulatorLine ? 2 : 1))) << harness.screenText();
     EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
     expectTerminalGivenBack(harness);
   }

@@ -10,20 +10,19 @@
 // away by the kernel (its process group is orphaned).
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,7 +85,8 @@ int jobShell(const std::vector<std::string>& arguments, const std::string& direc
     ::signal(SIGTTOU, SIG_DFL);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv{const_cast<char*>(RAVLIN_BINARY)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(RAVLIN_BINARY, argv.data());
     ::_exit(127);
@@ -119,7 +119,8 @@ int jobShell(const std::vector<std::string>& arguments, const std::string& direc
 
 // The process id of the one child of `parent`, -1 when there is none.
 pid_t onlyChildOf(pid_t parent) {
-  const std::string name = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  const std::string name =
+      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
   std::ifstream children(name);
   pid_t child = -1;
   children >> child;
@@ -169,7 +170,8 @@ TEST_F(TerminalBehaviourTest, KeysTypedBeforeTheStartReachTheUpdatesPause) {
   harness.startProgram("/bin/sh", {"-c", "sleep 0.5; exec " RAVLIN_BINARY " U"}, board_.root());
   // Typed while the shell sleeps: the terminal is still the shell's, and makes Enter a LF.
   harness.type("go\r");
-  EXPECT_EQ(0, harness.waitForExit()) << "the early Enter ended the pause\n" << harness.screenText();
+  EXPECT_EQ(0, harness.waitForExit()) << "the early Enter ended the pause\n"
+                                      << harness.screenText();
   EXPECT_EQ("Adding the file NEW.ZIP To the RAVLIN.BBS file!", harness.row(1));
   EXPECT_EQ("go", harness.row(2)) << harness.screenText();
   EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
@@ -227,7 +229,8 @@ TEST_F(TerminalBehaviourTest, KeysTypedDuringAFullBuildOrBeforeTheKeyPromptDoNot
     EXPECT_EQ(62, oneKeyAfterThePause(harness, "k"));
     EXPECT_FALSE(onScreen(harness, "Z")) << harness.screenText();
     EXPECT_EQ("Hit any key to return to system", harness.row(harness.terminal().cursorLine() - 1))
-        << "the key is not shown\n" << harness.screenText();
+        << "the key is not shown\n"
+        << harness.screenText();
     expectTerminalGivenBack(harness);
   }
 }
@@ -260,9 +263,10 @@ TEST_F(TerminalBehaviourTest, CtrlZGivesTheTerminalBackAndTheRunGoesOn) {
     expectTerminalGivenBack(harness);
     harness.type("\r");
     ASSERT_TRUE(holdsTheTerminal(harness)) << "the run takes the terminal again";
-    EXPECT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) {
-      return t.cursorVisible() == cursorVisibleAtThePrompt;
-    }, 1000)) << "the cursor as it was at the prompt";
+    EXPECT_TRUE(harness.waitUntil(
+        [&](const VirtualTerminal& t) { return t.cursorVisible() == cursorVisibleAtThePrompt; },
+        1000))
+        << "the cursor as it was at the prompt";
     EXPECT_TRUE(onScreen(harness, "Hit any key to return to system")) << harness.screenText();
     EXPECT_EQ(62, oneKeyAfterThePause(harness, "k")) << harness.screenText();
     expectTerminalGivenBack(harness);
@@ -280,7 +284,8 @@ TEST_F(TerminalBehaviourTest, CtrlZGivesTheTerminalBackAndTheRunGoesOn) {
       harness.type("\x1a");
       ASSERT_TRUE(harness.waitUntil([&harness](const VirtualTerminal&) {
         return (harness.modes().c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
-      })) << "given back at the stop\n" << harness.screenText();
+      })) << "given back at the stop\n"
+          << harness.screenText();
       expectTerminalGivenBack(harness);
       harness.type("\r");
       ASSERT_TRUE(holdsTheTerminal(harness)) << "the run takes the terminal again";
@@ -427,8 +432,7 @@ TEST_F(TerminalBehaviourTest, ResizesLayTheQuestionAndEntryOutAnew) {
   // cursor's line and the three above it; what went above comes back at 25 lines.
   const Case cases[] = {
       {"narrower than the question", "", {{40, kLines}}, 3},
-      {"narrower than the question, then wide again", "C:", {{40, kLines}, {kColumns, kLines}},
-       3},
+      {"narrower than the question, then wide again", "C:", {{40, kLines}, {kColumns, kLines}}, 3},
       {"200 characters, 20 x 5, then 80 x 25", twoHundred, {{20, 5}, {kColumns, kLines}}, 3},
   };
   for (const Case& c : cases) {
@@ -456,7 +460,9 @@ TEST_F(TerminalBehaviourTest, ResizesLayTheQuestionAndEntryOutAnew) {
                (lastStart == 0 ||
                 t.row(t.cursorLine() - 1) == trim(before.substr(lastStart - width, width))) &&
                t.cursorColumn() == static_cast<int>(before.size() % width) + 1;
-      })) << columns << " x " << lines << "\n" << harness.screenText();
+      })) << columns
+          << " x " << lines << "\n"
+          << harness.screenText();
     }
     harness.type("Z");
     // The question and the entry from the question's line, wrapped at the width, the
@@ -604,7 +610,7 @@ TEST_F(TerminalBehaviourTest, Utf8KeysEnterAsCodePageBytes) {
   harness.start({"S"}, board_.root());
   ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
   harness.type("C:\\CAF\xc3\xa9");  // é
-  harness.type("\xe2\x82\xac");      // €, not in the code page
+  harness.type("\xe2\x82\xac");     // €, not in the code page
   ASSERT_TRUE(harness.waitForText(kFirstQuestion + "C:\\CAF\xc3\xa9")) << harness.screenText();
   EXPECT_TRUE(harness.waitUntil([](const VirtualTerminal& t) { return t.bells() == 1; }))
       << "the bell for the character the code page lacks";
@@ -613,7 +619,6 @@ TEST_F(TerminalBehaviourTest, Utf8KeysEnterAsCodePageBytes) {
   EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
   EXPECT_EQ(crlf({"C:\\CAF\x82", "FILES", "ALL.TXT", " 0 "}), board_.text("GAVO.DAT"));
 }
-
 
 // An Enter typed while the update reads its allfiles list, then Ctrl-Z and the job
 // continued: the stop keeps the keys typed (NOFLSH), and the Enter ends the pause.
@@ -706,8 +711,8 @@ TEST_F(TerminalBehaviourTest, TerminalAsInputOnlyKeepsItsOwnModes) {
     harness.startProgram("/usr/bin/dash", {"-c", "exec " RAVLIN_BINARY " U >out.txt"},
                          board_.root());
     ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal&) {
-      return board_.exists("out.txt") && board_.text("out.txt").find("RAVLIN.BBS file!") !=
-                                             std::string::npos;
+      return board_.exists("out.txt") &&
+             board_.text("out.txt").find("RAVLIN.BBS file!") != std::string::npos;
     })) << "the pause";
     expectModesAsFound(harness);
     harness.type(row.typed);
@@ -752,8 +757,7 @@ TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
     EXPECT_EQ(0, harness.waitForExit());
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    std::printf("full build on a silent terminal: %lld ms\n",
-                static_cast<long long>(took.count()));
+    std::printf("full build on a silent terminal: %lld ms\n", static_cast<long long>(took.count()));
     EXPECT_LT(took.count(), 1000) << "the cursor question waits at most 0.2 s, once";
     expectTerminalGivenBack(harness);
   }
@@ -762,8 +766,8 @@ TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
     ASSERT_TRUE(pipe.made());
     TerminalHarness harness(kColumns, kLines);
     harness.setAnswering(false);
-    harness.startProgram("/usr/bin/dash",
-                         {"-c", RAVLIN_BINARY " W; read l; echo got:[$l]"}, board_.root());
+    harness.startProgram("/usr/bin/dash", {"-c", RAVLIN_BINARY " W; read l; echo got:[$l]"},
+                         board_.root());
     ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
     harness.type("ok\r");
     pipe.close();
@@ -814,7 +818,6 @@ TEST_F(TerminalBehaviourTest, CtrlSAndCtrlQActAsTheTerminalWasSet) {
   EXPECT_EQ(0, harness.waitForExit());
   expectTerminalGivenBack(harness);
 }
-
 
 // A job in the background draws nothing over the shell: started with `&` it hides no
 // cursor and sets no scroll region; stopped with Ctrl-Z and put in the background (`bg`)
@@ -871,7 +874,8 @@ TEST_F(TerminalBehaviourTest, JobStoppedForAKeyTakesTheTerminalWhenBroughtBack) 
   ASSERT_TRUE(holdsTheTerminal(harness)) << harness.screenText();
   EXPECT_TRUE(harness.waitUntil([](const VirtualTerminal& t) {
     return t.cursorVisible() && t.cursorShape() == VirtualTerminal::CursorShape::kUnderline;
-  })) << "the line's cursor, before any key\n" << harness.screenText();
+  })) << "the line's cursor, before any key\n"
+      << harness.screenText();
   harness.type("ok\r");
   EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
   EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));

@@ -1,5 +1,6 @@
 // The console and display on a real (pseudo-)terminal, and the harness that drives them.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -7,8 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/display.h"
 #include "console/screen.h"
@@ -130,7 +129,9 @@ TEST(DisplayOnTerminalTest, TakesTheWindowSize) {
 
 TEST(DisplayOnTerminalTest, GlyphsFollowTheLocale) {
   const auto body = [](Dialogue& dialogue) {
-    dialogue.display.printLine("\x01\x82" "A");
+    dialogue.display.printLine(
+        "\x01\x82"
+        "A");
     return 0;
   };
   TerminalHarness utf8(20, 5);

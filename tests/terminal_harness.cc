@@ -1,17 +1,16 @@
 #include "tests/terminal_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -84,8 +83,7 @@ void TerminalHarness::show(std::string_view bytes) {
   terminal_.takeAnswers();  // the probes' own questions are not the program's business
 }
 
-void TerminalHarness::start(const std::vector<std::string>& arguments,
-                            const std::string& directory,
+void TerminalHarness::start(const std::vector<std::string>& arguments, const std::string& directory,
                             const std::vector<std::string>& environment) {
   startProgram(RAVLIN_BINARY, arguments, directory, environment);
 }
@@ -191,8 +189,7 @@ void TerminalHarness::pump(int waitMs) {
     terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     const std::string answers = terminal_.takeAnswers();
     if (answering_ && !answers.empty()) {
-      answers_.push_back(
-          Answer{Clock::now() + std::chrono::milliseconds(answerDelayMs_), answers});
+      answers_.push_back(Answer{Clock::now() + std::chrono::milliseconds(answerDelayMs_), answers});
     }
     wait = 0;
     sendDueAnswers();

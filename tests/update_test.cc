@@ -22,8 +22,8 @@ class UpdateTest : public testing::Test {
     board_.put("GAVO.DAT", kGavo);
     board_.put("FILES/ALL.TXT", crlf({"header line", "NEW1.ZIP", "OLD1.ZIP", "  continued",
                                       "9LIVES.ZIP", "NEW2.ZIP"}));
-    board_.put("WORK/RAVLIN.BBS", crlf({"*.OLD", "OLD1.ZIP", "LONGERNAME.ZIP-extra", "  indented",
-                                        "", "OLD2.ZIP"}));
+    board_.put("WORK/RAVLIN.BBS",
+               crlf({"*.OLD", "OLD1.ZIP", "LONGERNAME.ZIP-extra", "  indented", "", "OLD2.ZIP"}));
   }
   Board board_;
 };

@@ -29,8 +29,19 @@ bool isRefused(char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (byte < 0x20) return true;
   switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>':
-    case '[': case ']': case '|': case '*': case '?':
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+    case '*':
+    case '?':
       return true;
     default:
       return false;
@@ -138,9 +149,9 @@ DosName formDosName(Host& host, std::string_view name) {
 
   // How many components name directories: all when the name ends in a separator or
   // stands for the current directory itself, else all but the last.
-  const std::size_t directoryCount =
-      components.empty() || endsInSeparator || rest.empty() ? components.size()
-                                                             : components.size() - 1;
+  const std::size_t directoryCount = components.empty() || endsInSeparator || rest.empty()
+                                         ? components.size()
+                                         : components.size() - 1;
   for (std::size_t i = fromHost; i < components.size() && formed.directoryExists; ++i) {
     HostFileStatus status;
     HostError listingFailure = 0;
@@ -180,8 +191,7 @@ DosName dosNameOfHostPath(Host& host, const std::string& hostPath) {
   name.hostPath = joinHostPath(components, components.size());
   name.hostDirectory = joinHostPath(components, components.empty() ? 0 : components.size() - 1);
   HostFileStatus status;
-  name.directoryExists =
-      host.status(name.hostDirectory, status) == 0 && status.isDirectory;
+  name.directoryExists = host.status(name.hostDirectory, status) == 0 && status.isDirectory;
   return name;
 }
 

@@ -1,5 +1,6 @@
 #include "textio/dos_names.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/host.h"
 #include "testing/fake_host.h"
@@ -139,8 +138,7 @@ TEST_F(DosNamesTest, TakesCurrentDirectoryAsItIs) {
   const DosName resolved = resolveName(host_, "list");
   EXPECT_EQ(resolved.canonical, "C:\\LM\\ODD+DIR [1]\\LIST");
   EXPECT_EQ(resolved.hostPath, "/lm/Odd+Dir [1]/list");
-  EXPECT_EQ(resolveName(host_, "..\\WORK\\GAVO.DAT").hostPath,
-            "/lm/work/gavo.dat");
+  EXPECT_EQ(resolveName(host_, "..\\WORK\\GAVO.DAT").hostPath, "/lm/work/gavo.dat");
 }
 
 TEST_F(DosNamesTest, LengthLimitIsTheHostPathLimit) {
@@ -151,7 +149,8 @@ TEST_F(DosNamesTest, LengthLimitIsTheHostPathLimit) {
 
 TEST_F(DosNamesTest, RaisesWithPlaceOfCall) {
   const CallSite site = CallSite::current();
-  const std::optional<RunTimeError> raised = errorRaisedBy([&] { resolveName(host_, "D:X", site); });
+  const std::optional<RunTimeError> raised =
+      errorRaisedBy([&] { resolveName(host_, "D:X", site); });
   ASSERT_TRUE(raised.has_value());
   EXPECT_EQ(raised->place(), ErrorPlace::of(site));
 }

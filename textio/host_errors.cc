@@ -105,8 +105,7 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
   }
 }
 
-void raiseHostFailure(HostError error, HostStep step, const CallSite& site,
-                      bool directoryMissing) {
+void raiseHostFailure(HostError error, HostStep step, const CallSite& site, bool directoryMissing) {
   if (error == EINTR) throw BreakRequest{};
   raiseError(errorNumberFor(error, step, directoryMissing), site);
 }

@@ -186,16 +186,11 @@ TEST(NumberTextTest, RoundsToNearestIntegerHalvesToEven) {
     std::int16_t integer;
   };
   const Case cases[] = {
-      {1.0f, 1},
-      {2.5f, 2},
-      {3.5f, 4},
-      {-2.5f, -2},
-      {0.4f, 0},
-      {-0.6f, -1},
-      {32767.4f, 32767},
-      {-32768.5f, -32768},
-      {-32768.0f, -32768},
-      {std::numeric_limits<float>::denorm_min(), 0},
+      {1.0f, 1},           {2.5f, 2},
+      {3.5f, 4},           {-2.5f, -2},
+      {0.4f, 0},           {-0.6f, -1},
+      {32767.4f, 32767},   {-32768.5f, -32768},
+      {-32768.0f, -32768}, {std::numeric_limits<float>::denorm_min(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

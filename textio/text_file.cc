@@ -22,10 +22,10 @@ struct TextFiles::TextFile {
   // The file on the host (device and inode), to tell another name of an open file.
   HostFileStatus identity;
   bool identityKnown = false;
-  std::vector<char> block;   // writing: the block handed to the host
-  std::size_t count = 0;     // writing: bytes the block holds
-  bool cutPending = false;   // writing: the first write-out cuts the file to empty
-  ReadBlock in;              // reading
+  std::vector<char> block;  // writing: the block handed to the host
+  std::size_t count = 0;    // writing: bytes the block holds
+  bool cutPending = false;  // writing: the first write-out cuts the file to empty
+  ReadBlock in;             // reading
 };
 
 TextFiles::TextFiles(Host& host) : host_(host) {}
@@ -102,8 +102,7 @@ void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
     // of the write-out's size at a time, so that it sees exactly the blocks written out
     // before each fetch. Any other file is fetched in larger reads, which deliver the
     // same bytes with far fewer calls.
-    file->in.bytes.resize(isOpenForWritingUnder(resolved.canonical) ? kBlockSize
-                                                                      : kReadBlockSize);
+    file->in.bytes.resize(isOpenForWritingUnder(resolved.canonical) ? kBlockSize : kReadBlockSize);
   } else {
     if (isOpenUnder(resolved.canonical)) raiseError(error::kFileAlreadyOpen, site);
     HostFileStatus status;

@@ -32,9 +32,12 @@ Result resultOf(auto&& read) {
 
 Result readOnce(TextFiles& files, int number, Read read) {
   switch (read) {
-    case Read::kField: return resultOf([&] { return Result(files.readField(number)); });
-    case Read::kLine: return resultOf([&] { return Result(lineOf(files, number)); });
-    case Read::kAtEnd: return resultOf([&] { return Result(files.atEnd(number)); });
+    case Read::kField:
+      return resultOf([&] { return Result(files.readField(number)); });
+    case Read::kLine:
+      return resultOf([&] { return Result(lineOf(files, number)); });
+    case Read::kAtEnd:
+      return resultOf([&] { return Result(files.atEnd(number)); });
   }
   return 0;
 }
@@ -92,35 +95,72 @@ TEST_F(TextFileReadBlockTest, ReadsAcrossTheEdgesOfTheReadBlock) {
     std::vector<Read> reads;
     std::vector<Result> expected;
   } cases[] = {
-      {"CR last in a block, LF first in the next", 5, "abcd\r\nnext",
-       {Read::kLine, Read::kLine, Read::kAtEnd}, {S("abcd"), S("next"), true}},
-      {"line end just before the edge", 5, "abc\r\nz", {Read::kLine, Read::kLine},
+      {"CR last in a block, LF first in the next",
+       5,
+       "abcd\r\nnext",
+       {Read::kLine, Read::kLine, Read::kAtEnd},
+       {S("abcd"), S("next"), true}},
+      {"line end just before the edge",
+       5,
+       "abc\r\nz",
+       {Read::kLine, Read::kLine},
        {S("abc"), S("z")}},
-      {"line across the edge", 4, "abcdefgh\r\nz", {Read::kLine, Read::kLine},
+      {"line across the edge",
+       4,
+       "abcdefgh\r\nz",
+       {Read::kLine, Read::kLine},
        {S("abcdefgh"), S("z")}},
-      {"LF last in a block, CR first in the next", 3, "ab\n\rcd\r\n",
-       {Read::kLine, Read::kAtEnd}, {S("ab\n\rcd"), true}},
-      {"end mark first in a block", 5, "abc\r\n\x1A" "after",
-       {Read::kLine, Read::kAtEnd, Read::kLine}, {S("abc"), true, 62}},
-      {"end mark last in a block", 3, "ab\x1A" "after", {Read::kLine, Read::kAtEnd},
+      {"LF last in a block, CR first in the next",
+       3,
+       "ab\n\rcd\r\n",
+       {Read::kLine, Read::kAtEnd},
+       {S("ab\n\rcd"), true}},
+      {"end mark first in a block",
+       5,
+       "abc\r\n\x1A"
+       "after",
+       {Read::kLine, Read::kAtEnd, Read::kLine},
+       {S("abc"), true, 62}},
+      {"end mark last in a block",
+       3,
+       "ab\x1A"
+       "after",
+       {Read::kLine, Read::kAtEnd},
        {S("ab"), true}},
       {"NUL last in a block", 3, S("ab\0cd\r\n", 7), {Read::kLine}, {S("abcd")}},
       {"NUL first in a block", 2, S("ab\0cd\r\n", 7), {Read::kLine}, {S("abcd")}},
-      {"item across the edge", 4, "abcdefgh,ijk\r\n", {Read::kField, Read::kField},
+      {"item across the edge",
+       4,
+       "abcdefgh,ijk\r\n",
+       {Read::kField, Read::kField},
        {S("abcdefgh"), S("ijk")}},
-      {"quoted item across the edge", 3, "\"ab,cd\"  ,z\r\n", {Read::kField, Read::kField},
+      {"quoted item across the edge",
+       3,
+       "\"ab,cd\"  ,z\r\n",
+       {Read::kField, Read::kField},
        {S("ab,cd"), S("z")}},
-      {"comma first in a block", 4, "abcd,b", {Read::kField, Read::kField},
-       {S("abcd"), S("b")}},
-      {"blanks behind a quoted item up to the edge", 7, "\"a\"    \r\nb",
-       {Read::kField, Read::kLine}, {S("a"), S("b")}},
-      {"LF CR inside an item at the edge", 3, "ab\n\rcd\r\nz", {Read::kField, Read::kLine},
+      {"comma first in a block", 4, "abcd,b", {Read::kField, Read::kField}, {S("abcd"), S("b")}},
+      {"blanks behind a quoted item up to the edge",
+       7,
+       "\"a\"    \r\nb",
+       {Read::kField, Read::kLine},
+       {S("a"), S("b")}},
+      {"LF CR inside an item at the edge",
+       3,
+       "ab\n\rcd\r\nz",
+       {Read::kField, Read::kLine},
        {S("abcd"), S("z")}},
-      {"the longest item across the edge", 100, longest + "\r\nz",
-       {Read::kField, Read::kLine}, {longest, S("z")}},
+      {"the longest item across the edge",
+       100,
+       longest + "\r\nz",
+       {Read::kField, Read::kLine},
+       {longest, S("z")}},
       {"one byte more across the edge", 100, longest + "M\r\n", {Read::kField}, {5}},
-      {"the longest line across the edge", 100, longest + "\r\nz",
-       {Read::kLine, Read::kLine}, {longest, S("z")}},
+      {"the longest line across the edge",
+       100,
+       longest + "\r\nz",
+       {Read::kLine, Read::kLine},
+       {longest, S("z")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -197,22 +237,38 @@ TEST_F(TextFileReadBlockTest, ValuesLyingWholeInTheBlockStayShorterThan32767Byte
     std::vector<Read> reads;
     std::vector<Result> expected;
   } cases[] = {
-      {"line of 32766 bytes", "a\r\n" + longest + "\r\nz\r\n",
-       {Read::kLine, Read::kLine, Read::kLine}, {S("a"), longest, S("z")}},
-      {"line of 32767 bytes", "a\r\n" + tooLong + "\r\nz\r\n", {Read::kLine, Read::kLine},
+      {"line of 32766 bytes",
+       "a\r\n" + longest + "\r\nz\r\n",
+       {Read::kLine, Read::kLine, Read::kLine},
+       {S("a"), longest, S("z")}},
+      {"line of 32767 bytes",
+       "a\r\n" + tooLong + "\r\nz\r\n",
+       {Read::kLine, Read::kLine},
        {S("a"), 5}},
-      {"line of 32767 bytes, CR alone", "a\r" + tooLong + "\rz\r", {Read::kLine, Read::kLine},
+      {"line of 32767 bytes, CR alone",
+       "a\r" + tooLong + "\rz\r",
+       {Read::kLine, Read::kLine},
        {S("a"), 5}},
-      {"item of 32766 bytes", "a\r\n" + longest + "\r\nz\r\n",
-       {Read::kField, Read::kField, Read::kField}, {S("a"), longest, S("z")}},
-      {"item of 32767 bytes", "a\r\n" + tooLong + "\r\nz\r\n", {Read::kField, Read::kField},
+      {"item of 32766 bytes",
+       "a\r\n" + longest + "\r\nz\r\n",
+       {Read::kField, Read::kField, Read::kField},
+       {S("a"), longest, S("z")}},
+      {"item of 32767 bytes",
+       "a\r\n" + tooLong + "\r\nz\r\n",
+       {Read::kField, Read::kField},
        {S("a"), 5}},
-      {"item of 32767 bytes behind a comma", "a," + tooLong + "\r\nz\r\n",
-       {Read::kField, Read::kField}, {S("a"), 5}},
-      {"item of 32767 bytes with trailing blanks", "a\r\n" + blanked + "\r\nz\r\n",
-       {Read::kField, Read::kField}, {S("a"), 5}},
-      {"item of 32766 bytes read as a line", "a\r\n" + longest + "\r\nz\r\n",
-       {Read::kField, Read::kLine, Read::kField}, {S("a"), longest, S("z")}},
+      {"item of 32767 bytes behind a comma",
+       "a," + tooLong + "\r\nz\r\n",
+       {Read::kField, Read::kField},
+       {S("a"), 5}},
+      {"item of 32767 bytes with trailing blanks",
+       "a\r\n" + blanked + "\r\nz\r\n",
+       {Read::kField, Read::kField},
+       {S("a"), 5}},
+      {"item of 32766 bytes read as a line",
+       "a\r\n" + longest + "\r\nz\r\n",
+       {Read::kField, Read::kLine, Read::kField},
+       {S("a"), longest, S("z")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

@@ -73,7 +73,7 @@ void locateCrsWordwise(const char* bytes, std::size_t words, std::uint64_t* bits
   constexpr std::uint64_t kGather = 0x0102040810204080ull;
   for (std::size_t word = 0; word < words; ++word, bytes += 64) {
     std::uint64_t found = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
       std::uint64_t eight;
       std::memcpy(&eight, bytes + 8 * i, sizeof eight);
       if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);

@@ -16,9 +16,8 @@ namespace {
 // of all, and of CRs scattered among the bytes that lie next to CR in value.
 TEST(LocateCrsTest, EveryWayMarksExactlyTheCrs) {
   using Locate = void (*)(const char*, std::size_t, std::uint64_t*);
-  std::vector<std::pair<const char*, Locate>> ways = {{"chosen", locateCrs},
-                                                      {"bytewise", locateCrsBytewise},
-                                                      {"wordwise", locateCrsWordwise}};
+  std::vector<std::pair<const char*, Locate>> ways = {
+      {"chosen", locateCrs}, {"bytewise", locateCrsBytewise}, {"wordwise", locateCrsWordwise}};
 #if defined(__x86_64__) || defined(__i386__)
   if (__builtin_cpu_supports("sse2")) ways.emplace_back("SSE2", locateCrsSse2);
   if (__builtin_cpu_supports("avx2")) ways.emplace_back("AVX2", locateCrsAvx2);
