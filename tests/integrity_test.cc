@@ -262,3 +262,24 @@ TEST_F(IntegrityTest, ALinkedListIsReplacedAtTheFileItNamesAndTheLinkStays) {
 
 }  // namespace
 }  // namespace ravlin::testing_support
+
+namespace ravlin::testing_support {
+namespace {
+
+// A list linked into a directory that does not exist: the new list's directory is
+// missing, so both list modes end 76 "Path not found", and the link stays a link.
+TEST_F(IntegrityTest, AListLinkedIntoAMissingDirectoryIsPathNotFoundAndTheLinkStays) {
+  std::filesystem::create_symlink("../gone/ravlin.bbs", work() / "RAVLIN.BBS");
+  for (const char* mode : {"W", "U"}) {
+    SCOPED_TRACE(mode);
+    const RunResult run = board_.run({mode}, "\r\n");
+    EXPECT_EQ(76, run.status) << tail(run.output);
+    EXPECT_TRUE(endsWithReport(run.output, "Path not found")) << tail(run.output);
+    EXPECT_TRUE(std::filesystem::is_symlink(work() / "RAVLIN.BBS"));
+    EXPECT_FALSE(board_.exists("gone"));
+    EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+  }
+}
+
+}  // namespace
+}  // namespace ravlin::testing_support
