@@ -186,7 +186,11 @@ TEST_F(ReplacementTest, NewListIsWrittenSyncedRenamedAndTheDirectorySynced) {
     const int status =
         runPrepared({"/usr/bin/strace", "-f", "-y", "-qq", "-o", trace.string(), "-e",
                      "trace=write,fsync,fdatasync,rename,renameat,renameat2", RAVLIN_BINARY, mode},
-                    board_.root(), "\r\n", board_.root().parent_path());
+                    board_.root(), "\r\n", board_.root().parent_path(), [] {
+                      // LeakSanitizer cannot work under ptrace: the sanitizer build's traced
+                      // runs look for no leaks.
+                      return ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1) == 0;
+                    });
     ASSERT_EQ(0, status);
     const std::string work = fs::canonical(this->work()).string();
     const std::string temp = work + "/TEMP.BBS";
