@@ -1,5 +1,8 @@
 #include "blocklist/listed_names.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "blocklist/entry_lines.h"
@@ -68,7 +71,10 @@ bool ListedNames::isListed(std::string_view entryLine) {
   if (!opened_) {
     openList_();
     opened_ = true;
-    names_.reserve(files_.sizeWhenOpened(number_) / kLineOfAName);
+    // A list larger than the memory can address is not reserved for; the set grows.
+    const std::uint64_t names = files_.sizeWhenOpened(number_) / kLineOfAName;
+    names_.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(names, std::numeric_limits<std::size_t>::max() / 64)));
   }
   while (!files_.atEnd(number_)) {
     const std::string item = files_.readField(number_);
