@@ -47,6 +47,10 @@ class Display {
   void writeDirect(std::string_view bytes);
   /// A line end.
   void lineEnd();
+  /// The terminal's own echo ended a typed line: what follows begins at column 1 of the
+  /// next line, and nothing is written for it. Only output that is not drawn keeps a
+  /// column to set.
+  virtual void lineEndedByTheTerminal() {}
 
   /// True when the output is a terminal that shows the screen model.
   virtual bool onTerminal() const = 0;

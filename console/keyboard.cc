@@ -31,6 +31,8 @@ Keyboard::TypedLine::TypedLine(Keyboard& keyboard) : keyboard_(keyboard) {
 
 Keyboard::TypedLine::~TypedLine() { keyboard_.console_.setSignalKeysAreKeys(false); }
 
+bool Keyboard::linesEchoed() const { return console_.echoesTypedLines(); }
+
 bool Keyboard::fromTerminal() const { return console_.inputIsTerminal(); }
 
 bool Keyboard::screenChanged() {

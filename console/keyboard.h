@@ -44,6 +44,9 @@ class Keyboard {
 
   /// True when the keys come from a terminal.
   bool fromTerminal() const;
+  /// True when the terminal that gives the keys has shown the typed line and its line end
+  /// itself (its own echo, on a dumb terminal).
+  bool linesEchoed() const;
 
   /// The next key; kEndOfInput when standard input has ended (or the terminal hung up),
   /// kScreenChanged when the window's size changed or the program was continued after a

@@ -68,11 +68,20 @@ std::string enterLine(Display& display, Keyboard& keyboard, std::string_view pro
     display.hideCursor();
   }
   editor.finish();
-  if (shown == nullptr) display.writeDirect(editor.text());
+  if (shown == nullptr && !keyboard.linesEchoed()) display.writeDirect(editor.text());
   // What was typed stands before the report of the end of input, or before "*Break*".
   if (last.code == KeyCode::kEndOfInput) raiseError(error::kInputPastEndOfFile, site);
   if (last.code == KeyCode::kBreak) throw BreakRequest{};
   return editor.text();
+}
+
+// The line end behind a typed line, unless the terminal's own echo showed it.
+void endTypedLine(Display& display, const Keyboard& keyboard) {
+  if (keyboard.linesEchoed()) {
+    display.lineEndedByTheTerminal();
+  } else {
+    display.lineEnd();
+  }
 }
 
 // A question of askText and askNumber: the prompt and "? " by the character rule, the
@@ -81,7 +90,7 @@ std::string askQuestion(Display& display, Keyboard& keyboard, std::string_view p
                         const CallSite& site) {
   std::string answer =
       enterLine(display, keyboard, std::string(prompt).append(kQuestionMark), site);
-  display.lineEnd();
+  endTypedLine(display, keyboard);
   return answer;
 }
 
@@ -125,7 +134,7 @@ float askNumber(Display& display, Keyboard& keyboard, std::string_view prompt,
 std::string askLine(Display& display, Keyboard& keyboard, std::string_view prompt,
                     const CallSite& site) {
   std::string answer = enterLine(display, keyboard, prompt, site);
-  display.lineEnd();
+  endTypedLine(display, keyboard);
   return answer;
 }
 

@@ -142,6 +142,22 @@ TEST_F(RedirectedDialogueTest, AskLineWritesPromptUnchanged) {
   EXPECT_EQ(console_.output(), "Press Entergo\r\n");
 }
 
+// A dumb terminal that echoes what is typed has shown the answer and its line end: the
+// output holds the prompts only, and the next text begins at column 1 (an 80-column item
+// then needs no line end of its own).
+TEST_F(RedirectedDialogueTest, LineTheTerminalEchoedIsNotWrittenAgain) {
+  console_.setEchoesTypedLines(true);
+  console_.addInput("two,three\r\n");
+  console_.addInput("one\r\n");
+  console_.addInput("go\r\n");
+  EXPECT_EQ(askText(display(), keyboard(), "Dir"), "one");
+  EXPECT_EQ(askLine(display(), keyboard(), "Press Enter"), "go");
+  display().printText(std::string(80, 'x'));
+  display().flush();
+  EXPECT_EQ(console_.output(),
+            "Dir? \r\nRedo from start\r\nDir? Press Enter" + std::string(80, 'x'));
+}
+
 TEST_F(RedirectedDialogueTest, CountsEachLineEndOnceAcrossEntries) {
   const std::vector<std::string> inputs = {"one\r\n\r\ntwo\r\n", "one\n\ntwo\n", "one\r\rtwo\r"};
   for (const std::string& input : inputs) {

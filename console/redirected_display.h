@@ -31,6 +31,7 @@ class RedirectedDisplay final : public Display {
     return false;
   }
   void clearScreen() override {}
+  void lineEndedByTheTerminal() override { column_ = 1; }
   bool onTerminal() const override { return false; }
   Screen* screen() override { return nullptr; }
   void showCursor(CursorShape) override {}

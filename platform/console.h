@@ -36,6 +36,10 @@ class Console {
   /// answer file's are. A dumb terminal as standard output is written as a file is.
   virtual bool inputIsTerminal() const = 0;
   virtual bool outputIsTerminal() const = 0;
+  /// True when standard input is a terminal that echoes what is typed (its own echo, the
+  /// run not holding it) on the terminal that is standard output, a dumb one: a typed line
+  /// and its line end are on the screen already, and are not written again.
+  virtual bool echoesTypedLines() const = 0;
 
   /// Hands bytes to standard output as they are. On a terminal they reach the screen
   /// within about a twentieth of a second, and all of them before any wait for a key and

@@ -24,6 +24,12 @@ bool terminalTakesControls() {
   return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
 }
 
+// Standard input, a terminal, shows what is typed.
+bool terminalEchoes() {
+  termios modes{};
+  return ::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+}
+
 // Standard input and output are the same terminal.
 bool sameTerminal() {
   struct stat input {};
@@ -45,6 +51,8 @@ PosixConsole::PosixConsole()
     : outputToTerminal_(::isatty(STDOUT_FILENO) == 1),
       outputIsTerminal_(outputToTerminal_ && terminalTakesControls()),
       inputIsTerminal_(::isatty(STDIN_FILENO) == 1 && outputIsTerminal_ && sameTerminal()),
+      echoesTypedLines_(outputToTerminal_ && !outputIsTerminal_ && ::isatty(STDIN_FILENO) == 1 &&
+                        sameTerminal() && terminalEchoes()),
       // Only a terminal shows glyphs or sends typed characters; ASCII serves otherwise.
       characterSet_(inputIsTerminal_ || outputIsTerminal_
                         ? LocaleCharacterSet::ofEnvironment()

@@ -31,6 +31,7 @@ class PosixConsole final : public Console {
 
   bool inputIsTerminal() const override { return inputIsTerminal_; }
   bool outputIsTerminal() const override { return outputIsTerminal_; }
+  bool echoesTypedLines() const override { return echoesTypedLines_; }
   /// On a terminal the output timer is armed.
   void write(std::string_view bytes) override;
   void flush() override;
@@ -54,6 +55,7 @@ class PosixConsole final : public Console {
   bool outputToTerminal_;  // fd 1 is a terminal, of any kind
   bool outputIsTerminal_;
   bool inputIsTerminal_;
+  bool echoesTypedLines_;
   bool foreground_ = true;
   unsigned foregroundSeenAt_ = ~0u;  // the resumptions() when foreground_ was looked at
   std::unique_ptr<CharacterSet> characterSet_;

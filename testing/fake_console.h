@@ -31,6 +31,8 @@ class FakeConsole final : public Console {
 
   // The script.
   void setTerminal(bool input, bool output);
+  /// Standard input is a terminal that echoes typed lines on standard output (a dumb one).
+  void setEchoesTypedLines(bool echoes) { echoesTypedLines_ = echoes; }
   void setWindowSize(int columns, int lines);
   /// The window size is not known.
   void clearWindowSize();
@@ -80,6 +82,7 @@ class FakeConsole final : public Console {
   // Console.
   bool inputIsTerminal() const override { return inputIsTerminal_; }
   bool outputIsTerminal() const override { return outputIsTerminal_; }
+  bool echoesTypedLines() const override { return echoesTypedLines_; }
   void write(std::string_view bytes) override;
   void flush() override;
   OutputBuffer* outputBuffer() override;
@@ -111,6 +114,7 @@ class FakeConsole final : public Console {
 
   bool inputIsTerminal_ = true;
   bool outputIsTerminal_ = true;
+  bool echoesTypedLines_ = false;
   bool background_ = false;
   bool controllingAnswer_ = false;
   int controllingLine_ = 0;

@@ -805,6 +805,7 @@ TEST_F(TerminalBehaviourTest, DumbTerminalIsWrittenAsAFileIs) {
     EXPECT_EQ("Adding the file NEW.ZIP To the RAVLIN.BBS file!", harness.row(2))
         << harness.screenText();
     EXPECT_EQ("go", harness.row(3)) << "the terminal's own echo\n" << harness.screenText();
+    EXPECT_EQ("", harness.row(4)) << "the typed line shows once\n" << harness.screenText();
     EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), board_.text("WORK/RAVLIN.BBS"));
   }
 }
