@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace ravlin::testing_support {
 
@@ -109,6 +111,33 @@ RunResult Board::finish(pid_t run) const {
   std::filesystem::remove(inputOf(run), ignored);
   std::filesystem::remove(outputOf(run), ignored);
   return result;
+}
+
+bool waitsForAWriter(pid_t run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream wchan("/proc/" + std::to_string(run) + "/wchan");
+    std::string waitsIn;
+    std::getline(wchan, waitsIn);
+    if (waitsIn == "wait_for_partner") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view directory = rest.substr(0, colon);
+    if (!directory.empty() &&
+        ::access((std::string(directory) + "/" + program).c_str(), X_OK) == 0) {
+      return true;
+    }
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  return false;
 }
 
 bool endsWithReport(const std::string& output, std::string_view message) {

@@ -57,6 +57,12 @@ class Board {
 /// place of two groups of four hexadecimal digits.
 bool endsWithReport(const std::string& output, std::string_view message);
 
+/// True once the process `run` waits in the open of a FIFO for a writer (within 10 s).
+bool waitsForAWriter(pid_t run);
+
+/// True when a program of that name is on PATH.
+bool onPath(const std::string& program);
+
 /// The last 300 bytes of an output, for failure messages.
 std::string tail(const std::string& output);
 

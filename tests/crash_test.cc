@@ -24,7 +24,8 @@ pid_t startRun(const char* mode, const std::filesystem::path& directory,
   const pid_t child = fork();
   if (child == 0) {
     const int in = open(input.c_str(), O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
+    // The screen lines go to a file of the run's own, beside its input.
+    const int out = open((input.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     if (chdir(directory.c_str()) != 0) _exit(120);

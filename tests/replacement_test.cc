@@ -178,13 +178,13 @@ TEST_F(ReplacementTest, SameFileIsTheSameDeviceAndInode) {
 // the disk before the run ends: its last write, its fsync, the rename, then the fsync of the
 // work directory, in that order, in each list mode.
 TEST_F(ReplacementTest, NewListIsWrittenSyncedRenamedAndTheDirectorySynced) {
-  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
+  if (!testing_support::onPath("strace")) GTEST_SKIP() << "no strace on PATH";
   const fs::path trace = board_.root().parent_path() / "trace";
   for (const char* mode : {"W", "U"}) {
     SCOPED_TRACE(mode);
     board_.put("WORK/RAVLIN.BBS", oldList_);
     const int status =
-        runPrepared({"/usr/bin/strace", "-f", "-y", "-qq", "-o", trace.string(), "-e",
+        runPrepared({"strace", "-f", "-y", "-qq", "-o", trace.string(), "-e",
                      "trace=write,fsync,fdatasync,rename,renameat,renameat2", RAVLIN_BINARY, mode},
                     board_.root(), "\r\n", board_.root().parent_path(), [] {
                       // LeakSanitizer cannot work under ptrace: the sanitizer build's traced

@@ -232,7 +232,7 @@ TEST_F(SignalsTest, ClosedOutputPipeEndsTheRunAsSigpipeDoes) {
     board_.put("FILES/ALL.TXT", allfilesOf(100000));
     TerminalHarness harness(kColumns, kLines);
     harness.startProgram(
-        "/usr/bin/dash",
+        "dash",
         {"-c", std::string(row.trap) + "{ " RAVLIN_BINARY " W; echo status:$? >&2; } | head -3"},
         board_.root());
     EXPECT_EQ(0, harness.waitForExit(20000)) << harness.screenText();
@@ -251,16 +251,14 @@ TEST_F(SignalsTest, FileSizeLimitEndsTheRunAndLeavesTheOldList) {
   {
     board_.put("WORK/RAVLIN.BBS", kOldList);
     TerminalHarness harness(kColumns, kLines);
-    harness.startProgram("/usr/bin/dash", {"-c", "ulimit -f 8; exec " RAVLIN_BINARY " W"},
-                         board_.root());
+    harness.startProgram("dash", {"-c", "ulimit -f 8; exec " RAVLIN_BINARY " W"}, board_.root());
     EXPECT_EQ(128 + SIGXFSZ, harness.waitForExit(20000)) << harness.screenText();
     EXPECT_EQ(kOldList, board_.text("WORK/RAVLIN.BBS")) << "the old list is whole";
     expectTerminalGivenBack(harness);
   }
   {
     TerminalHarness harness(kColumns, kLines);
-    harness.startProgram("/usr/bin/dash",
-                         {"-c", "trap '' XFSZ; ulimit -f 8; exec " RAVLIN_BINARY " W"},
+    harness.startProgram("dash", {"-c", "trap '' XFSZ; ulimit -f 8; exec " RAVLIN_BINARY " W"},
                          board_.root());
     ASSERT_TRUE(harness.waitForText("Hit any key to return to system", 20000))
         << harness.screenText();
@@ -282,8 +280,7 @@ TEST_F(SignalsTest, RunStartedWithHangupIgnoredSurvivesIt) {
   AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
   ASSERT_TRUE(pipe.made());
   TerminalHarness harness(kColumns, kLines);
-  harness.startProgram("/usr/bin/dash", {"-c", "trap '' HUP; exec " RAVLIN_BINARY " W"},
-                       board_.root());
+  harness.startProgram("dash", {"-c", "trap '' HUP; exec " RAVLIN_BINARY " W"}, board_.root());
   ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
   pipe.write(harness, allfilesOf(3));
   ASSERT_TRUE(harness.waitForText("Adding F00002.ZIP")) << harness.screenText();
@@ -315,13 +312,14 @@ TEST_F(SignalsTest, EndingSignalsEndARunWhoseOutputNoOneReads) {
   for (const Case& row : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGINT, 130}}) {
     SCOPED_TRACE(strsignal(row.signal));
     board_.put("WORK/RAVLIN.BBS", kOldList);
+    board_.put("no-input", "");
     int output[2];
     ASSERT_EQ(0, ::pipe(output));
     const pid_t run = ::fork();
     ASSERT_GE(run, 0);
     if (run == 0) {
       ::signal(SIGINT, SIG_DFL);
-      const int in = ::open("/dev/null", O_RDONLY);
+      const int in = ::open((board_.root() / "no-input").c_str(), O_RDONLY);
       ::dup2(in, 0);
       ::dup2(output[1], 1);
       ::close(output[0]);

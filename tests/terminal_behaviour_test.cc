@@ -171,7 +171,7 @@ class TerminalBehaviourTest : public testing::Test {
 TEST_F(TerminalBehaviourTest, KeysTypedBeforeTheStartReachTheUpdatesPause) {
   board_.put("FILES/ALL.TXT", allfilesOf({"OLD.ZIP", "NEW.ZIP"}));
   TerminalHarness harness(kColumns, kLines);
-  harness.startProgram("/bin/sh", {"-c", "sleep 0.5; exec " RAVLIN_BINARY " U"}, board_.root());
+  harness.startProgram("sh", {"-c", "sleep 0.5; exec " RAVLIN_BINARY " U"}, board_.root());
   // Typed while the shell sleeps: the terminal is still the shell's, and makes Enter a LF.
   harness.type("go\r");
   EXPECT_EQ(0, harness.waitForExit()) << "the early Enter ended the pause\n"
@@ -184,8 +184,7 @@ TEST_F(TerminalBehaviourTest, KeysTypedBeforeTheStartReachTheUpdatesPause) {
 
 TEST_F(TerminalBehaviourTest, KeysTypedBeforeARunWithoutAModeReachTheShell) {
   TerminalHarness harness(kColumns, kLines);
-  harness.startProgram("/bin/sh",
-                       {"-c", "sleep 0.5; " RAVLIN_BINARY " X; read line; echo got:$line"},
+  harness.startProgram("sh", {"-c", "sleep 0.5; " RAVLIN_BINARY " X; read line; echo got:$line"},
                        board_.root());
   harness.type("hello\r");
   EXPECT_EQ(0, harness.waitForExit());
@@ -242,11 +241,12 @@ TEST_F(TerminalBehaviourTest, KeysTypedDuringAFullBuildOrBeforeTheKeyPromptDoNot
 TEST_F(TerminalBehaviourTest, FirstOutputGoesWhereTheCursorStoodWithInputRedirected) {
   board_.put("FILES/ALL.TXT", allfilesOf({"ONE.ZIP", "TWO.ZIP"}));
   TerminalHarness harness(kColumns, kLines);
-  harness.show("$ clear\r\n$ ravlin w </dev/null\r\n");
-  harness.startProgram("/bin/sh", {"-c", "exec " RAVLIN_BINARY " W </dev/null"}, board_.root());
+  board_.put("empty.txt", "");
+  harness.show("$ clear\r\n$ ravlin w <empty.txt\r\n");
+  harness.startProgram("sh", {"-c", "exec " RAVLIN_BINARY " W <empty.txt"}, board_.root());
   EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
   EXPECT_EQ("$ clear", harness.row(1));
-  EXPECT_EQ("$ ravlin w </dev/null", harness.row(2));
+  EXPECT_EQ("$ ravlin w <empty.txt", harness.row(2));
   EXPECT_EQ("Adding ONE.ZIP", harness.row(3));
   EXPECT_EQ("Adding TWO.ZIP", harness.row(4));
   EXPECT_EQ(5, harness.terminal().cursorLine());
@@ -508,7 +508,7 @@ TEST_F(TerminalBehaviourTest, LateCursorAnswerIsNoKey) {
     board_.put("FILES/ALL.TXT", allfilesOf({"AAA.ZIP"}));
     TerminalHarness harness(kColumns, kLines);
     harness.setAnswerDelay(400);
-    harness.startProgram("/bin/sh", {"-c", RAVLIN_BINARY " W; read line; echo \"got:[$line]\""},
+    harness.startProgram("sh", {"-c", RAVLIN_BINARY " W; read line; echo \"got:[$line]\""},
                          board_.root());
     ASSERT_TRUE(harness.waitForText("Adding AAA.ZIP")) << harness.screenText();
     usleep(1500 * 1000);
@@ -666,7 +666,7 @@ TEST_F(TerminalBehaviourTest, KeysTheRunDoesNotUseReachTheShell) {
     TerminalHarness harness(kColumns, kLines);
     harness.show("$ sleep 1; ravlin\r\n");
     harness.startProgram(
-        "/usr/bin/dash",
+        "dash",
         {"-c", std::string("sleep 0.5; " RAVLIN_BINARY " ") + row.mode + "; read l; echo got:[$l]"},
         board_.root());
     harness.type(row.typed);
@@ -687,7 +687,7 @@ TEST_F(TerminalBehaviourTest, TerminalAsInputOnlyKeepsItsOwnModes) {
     AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
     ASSERT_TRUE(pipe.made());
     TerminalHarness harness(kColumns, kLines);
-    harness.startProgram("/usr/bin/dash", {"-c", RAVLIN_BINARY " W | cat"}, board_.root());
+    harness.startProgram("dash", {"-c", RAVLIN_BINARY " W | cat"}, board_.root());
     ASSERT_TRUE(pipe.open(harness)) << harness.screenText();
     pipe.write(harness, allfilesOf({"AAA.ZIP"}));
     usleep(200 * 1000);
@@ -712,8 +712,7 @@ TEST_F(TerminalBehaviourTest, TerminalAsInputOnlyKeepsItsOwnModes) {
     board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
     std::filesystem::remove(board_.root() / "out.txt");
     TerminalHarness harness(kColumns, kLines);
-    harness.startProgram("/usr/bin/dash", {"-c", "exec " RAVLIN_BINARY " U >out.txt"},
-                         board_.root());
+    harness.startProgram("dash", {"-c", "exec " RAVLIN_BINARY " U >out.txt"}, board_.root());
     ASSERT_TRUE(harness.waitUntil([&](const VirtualTerminal&) {
       return board_.exists("out.txt") &&
              board_.text("out.txt").find("RAVLIN.BBS file!") != std::string::npos;
@@ -737,7 +736,7 @@ TEST_F(TerminalBehaviourTest, TerminalAsInputOnlyKeepsItsOwnModes) {
 TEST_F(TerminalBehaviourTest, TerminalThatIsNotTheControllingOneIsHeld) {
   board_.put("FILES/ALL.TXT", allfilesOf({"NEW.ZIP"}));
   TerminalHarness harness(kColumns, kLines);
-  harness.startProgram("/usr/bin/setsid", {"-w", RAVLIN_BINARY, "U"}, board_.root());
+  harness.startProgram("setsid", {"-w", RAVLIN_BINARY, "U"}, board_.root());
   ASSERT_TRUE(harness.waitForText("RAVLIN.BBS file!")) << harness.screenText();
   ASSERT_TRUE(holdsTheTerminal(harness));
   harness.type("ok\r");
@@ -775,8 +774,7 @@ TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
     ASSERT_TRUE(pipe.made());
     TerminalHarness harness(kColumns, kLines);
     harness.setAnswering(false);
-    harness.startProgram("/usr/bin/dash", {"-c", RAVLIN_BINARY " W; read l; echo got:[$l]"},
-                         board_.root());
+    harness.startProgram("dash", {"-c", RAVLIN_BINARY " W; read l; echo got:[$l]"}, board_.root());
     ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
     harness.type("ok\r");
     pipe.close();

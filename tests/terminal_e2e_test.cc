@@ -36,7 +36,8 @@ std::vector<std::string> screenOf(std::vector<std::string> rows, int lines) {
 
 TEST(TerminalHarnessTest, ShowsWhatAProgramWritesAndItsStatus) {
   TerminalHarness harness(40, 10);
-  harness.startProgram("/bin/sh", {"-c", "printf 'hello\\nw\\342\\230\\272rld'; exit 3"}, "/");
+  harness.startProgram("sh", {"-c", "printf 'hello\\nw\\342\\230\\272rld'; exit 3"},
+                       std::filesystem::temp_directory_path().string());
   EXPECT_EQ(harness.waitForExit(), 3);
   EXPECT_EQ(harness.rows(), screenOf({"hello", "w\u263arld"}, 10)) << harness.screenText();
   EXPECT_EQ(harness.terminal().cursorLine(), 2);
@@ -45,7 +46,8 @@ TEST(TerminalHarnessTest, ShowsWhatAProgramWritesAndItsStatus) {
 
 TEST(TerminalHarnessTest, TypedKeysReachTheProgram) {
   TerminalHarness harness(40, 10);
-  harness.startProgram("/bin/sh", {"-c", "read line; printf 'got %s\\n' \"$line\""}, "/");
+  harness.startProgram("sh", {"-c", "read line; printf 'got %s\\n' \"$line\""},
+                       std::filesystem::temp_directory_path().string());
   harness.type("abc\r");
   EXPECT_TRUE(harness.waitForText("got abc")) << harness.screenText();
   EXPECT_EQ(harness.waitForExit(), 0);
@@ -53,7 +55,8 @@ TEST(TerminalHarnessTest, TypedKeysReachTheProgram) {
 
 TEST(TerminalHarnessTest, EndBySignalGives128PlusItsNumber) {
   TerminalHarness harness(40, 10);
-  harness.startProgram("/bin/sh", {"-c", "echo up; exec sleep 30"}, "/");
+  harness.startProgram("sh", {"-c", "echo up; exec sleep 30"},
+                       std::filesystem::temp_directory_path().string());
   ASSERT_TRUE(harness.waitForText("up"));
   harness.sendSignal(SIGKILL);
   EXPECT_EQ(harness.waitForExit(), 128 + SIGKILL);
@@ -61,7 +64,8 @@ TEST(TerminalHarnessTest, EndBySignalGives128PlusItsNumber) {
 
 TEST(TerminalHarnessTest, ReadsTheCursorVisibility) {
   TerminalHarness harness(40, 10);
-  harness.startProgram("/bin/sh", {"-c", "printf '\\033[?25lX'"}, "/");
+  harness.startProgram("sh", {"-c", "printf '\\033[?25lX'"},
+                       std::filesystem::temp_directory_path().string());
   EXPECT_EQ(harness.waitForExit(), 0);
   EXPECT_FALSE(harness.terminal().cursorVisible());
 }

@@ -101,7 +101,7 @@ void TerminalHarness::startProgram(const std::string& program,
           argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::execvp(program.c_str(), argv.data());
         ::_exit(127);
       },
       environment);

@@ -54,7 +54,8 @@ class TerminalHarness {
   /// Runs ravlin with `arguments` in `directory`.
   void start(const std::vector<std::string>& arguments, const std::string& directory,
              const std::vector<std::string>& environment = defaultEnvironment());
-  /// Runs `program` (a path) with `arguments`.
+  /// Runs `program` (a path, or a name looked up on the PATH of `environment`) with
+  /// `arguments`.
   void startProgram(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& directory,
                     const std::vector<std::string>& environment = defaultEnvironment());
