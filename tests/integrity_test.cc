@@ -56,19 +56,6 @@ int finishWithin(const Board& board, pid_t run, int milliseconds) {
   return -1;
 }
 
-// True once the run waits in the open of a FIFO for a writer.
-bool waitsForAWriter(pid_t run) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline) {
-    std::ifstream wchan("/proc/" + std::to_string(run) + "/wchan");
-    std::string waitsIn;
-    std::getline(wchan, waitsIn);
-    if (waitsIn == "wait_for_partner") return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 // Writes `bytes` into the FIFO at `path`, for the run that waits to read it.
 void feed(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary)

@@ -141,19 +141,6 @@ std::string listOf(int from, int count) {
   return text;
 }
 
-// True once the run waits in the open of a FIFO for a writer.
-bool waitsForAWriter(pid_t run) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline) {
-    std::ifstream wchan("/proc/" + std::to_string(run) + "/wchan");
-    std::string waitsIn;
-    std::getline(wchan, waitsIn);
-    if (waitsIn == "wait_for_partner") return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 class SecurityTest : public testing::Test {
  protected:
   void SetUp() override {
