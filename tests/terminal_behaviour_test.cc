@@ -531,6 +531,19 @@ const LocaleCase kLocales[] = {
     {"ISO-8859-1", "en_US.ISO-8859-1", true},
 };
 
+// The environment of a run in `locale`, its ISO-8859-1 locale made in `scratch`; nothing,
+// with the failure told, when localedef cannot make it.
+std::optional<std::vector<std::string>> environmentIn(const LocaleCase& locale,
+                                                      const std::filesystem::path& scratch) {
+  if (!locale.latin1) return inLocale(locale.lang, "");
+  const std::string directory = (scratch / "locale").string();
+  if (!makeLatin1Locale(directory)) {
+    ADD_FAILURE() << "localedef could not make an ISO-8859-1 locale (the locales package)";
+    return std::nullopt;
+  }
+  return inLocale(locale.lang, directory);
+}
+
 // Bytes shown as their code page 437 glyphs in the locale's character set, '?' for a
 // glyph the set lacks: the shade and block glyphs are in UTF-8 only, e with acute accent
 // and u and U with diaeresis in ISO-8859-1 too, and the C locale shows ASCII only.
@@ -544,17 +557,12 @@ TEST_F(TerminalBehaviourTest, GlyphsShowInTheLocalesCharacterSet) {
   for (std::size_t i = 0; i < std::size(kLocales); ++i) {
     const LocaleCase& locale = kLocales[i];
     SCOPED_TRACE(locale.name);
-    std::string localeDirectory;
-    if (locale.latin1) {
-      localeDirectory = (board_.root() / "locale").string();
-      if (!makeLatin1Locale(localeDirectory)) {
-        ADD_FAILURE() << "localedef could not make an ISO-8859-1 locale (the locales package)";
-        continue;
-      }
-    }
+    const std::optional<std::vector<std::string>> environment =
+        environmentIn(locale, board_.root());
+    if (!environment) continue;
     TerminalHarness harness(kColumns, kLines);
     if (locale.latin1) harness.useLatin1();
-    harness.start({"W"}, board_.root(), inLocale(locale.lang, localeDirectory));
+    harness.start({"W"}, board_.root(), *environment);
     EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
     EXPECT_EQ(harness.row(1), expected[i][0]) << harness.screenText();
     EXPECT_EQ(harness.row(2), expected[i][1]) << harness.screenText();
@@ -581,17 +589,12 @@ TEST_F(TerminalBehaviourTest, TypedCharactersOfTheLocalesCharacterSet) {
     const LocaleCase& locale = kLocales[i];
     const KeyCase& c = cases[i];
     SCOPED_TRACE(locale.name);
-    std::string localeDirectory;
-    if (locale.latin1) {
-      localeDirectory = (board_.root() / "locale").string();
-      if (!makeLatin1Locale(localeDirectory)) {
-        ADD_FAILURE() << "localedef could not make an ISO-8859-1 locale (the locales package)";
-        continue;
-      }
-    }
+    const std::optional<std::vector<std::string>> environment =
+        environmentIn(locale, board_.root());
+    if (!environment) continue;
     TerminalHarness harness(kColumns, kLines);
     if (locale.latin1) harness.useLatin1();
-    harness.start({"S"}, board_.root(), inLocale(locale.lang, localeDirectory));
+    harness.start({"S"}, board_.root(), *environment);
     ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
     harness.type(c.typed);
     EXPECT_TRUE(harness.waitUntil([&](const VirtualTerminal& t) { return t.bells() == c.bells; }))
