@@ -45,6 +45,8 @@ TEST(PositionAnswerScannerTest, TellsTheAnswerFromTheKeysAroundIt) {
       {"an arrow key before it", "\x1b[A\x1b[5;7R", true, "\x1b[A", 5, 7},
       {"an Esc that began nothing", "\x1b\x1b[2;2R", true, "\x1b", 2, 2},
       {"a key sequence with parameters", "\x1b[1;5C\x1b[9;9R", true, "\x1b[1;5C", 9, 9},
+      // Shift+F3 as SS3 with a modifier (ESC O 1;2 R): the form of an answer but for the '['.
+      {"an SS3 key that ends in R", "\x1bO1;2R\x1b[4;4R", true, "\x1bO1;2R", 4, 4},
       {"row 0 is no answer", "\x1b[0;5R", false, "\x1b[0;5R", 0, 0},
       {"a missing column is no answer", "\x1b[5R", false, "\x1b[5R", 0, 0},
       {"cut short by the time-out", "x\x1b[12;4", false, "x\x1b[12;4", 0, 0},

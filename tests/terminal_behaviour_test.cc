@@ -490,15 +490,27 @@ TEST_F(TerminalBehaviourTest, ResizesLayTheQuestionAndEntryOutAnew) {
   }
 }
 
+// Takes what the program writes and sends the terminal's answers as they fall due, for
+// `ms` milliseconds: an answer due before then is on the program's input behind it.
+void answerFor(TerminalHarness& harness, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  harness.waitUntil(
+      [until](const VirtualTerminal&) { return std::chrono::steady_clock::now() >= until; },
+      ms + 1000);
+}
+
 // The terminal answers the cursor question after 400 ms, as over a slow link: the answer
 // is never taken as keys, neither in the first entry nor by the shell after the run.
 TEST_F(TerminalBehaviourTest, LateCursorAnswerIsNoKey) {
   {
     TerminalHarness harness(kColumns, kLines);
     harness.setAnswerDelay(400);
+    // The cursor on line 2: the answer ESC [ 2 ; 1 R, read as keys, would be a key that
+    // line entry does not know, and ring the bell.
+    harness.show("$ ravlin s\r\n");
     harness.start({"S"}, board_.root());
     ASSERT_TRUE(harness.waitForText("(C:\\LM\\WORK)?")) << harness.screenText();
-    usleep(600 * 1000);
+    answerFor(harness, 600);  // the answer comes before the keys
     harness.type("WORK\rFILES\rALL.TXT\rno\r");
     EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
     EXPECT_EQ(0, harness.terminal().bells());
@@ -784,6 +796,33 @@ TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
     EXPECT_EQ(0, harness.waitForExit());
     EXPECT_TRUE(onScreen(harness, "got:[ok]")) << harness.screenText();
   }
+}
+
+// The cursor question answered after the run gave up waiting, and keys typed around the
+// answer in the middle of a full build: at the end the answer is taken in, and every key,
+// those before it and those still waiting behind it, reaches the shell in order.
+TEST_F(TerminalBehaviourTest, KeysAroundALateAnswerAllReachTheShell) {
+  if (RAVLIN_EMULATED && std::endian::native == std::endian::big) {
+    GTEST_SKIP() << "under qemu-s390x keys read by the run do not reach the shell after it "
+                    "(as in SilentTerminalCostsOneShortWait)";
+  }
+  constexpr int kAnswerDelayMs = 5000;
+  AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
+  ASSERT_TRUE(pipe.made());
+  TerminalHarness harness(kColumns, kLines);
+  harness.setAnswerDelay(kAnswerDelayMs);
+  const auto started = std::chrono::steady_clock::now();
+  harness.startProgram("dash", {"-c", RAVLIN_BINARY " W; read l; echo got:[$l]"}, board_.root());
+  ASSERT_NO_FATAL_FAILURE(reachMidBuild(harness, pipe));
+  harness.type("e");
+  // The question came after the start, so its answer is still to come.
+  ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kAnswerDelayMs))
+      << "the run took longer than the answer's delay to reach its first line";
+  answerFor(harness, kAnswerDelayMs + 500);
+  harness.type("cho X\r");
+  pipe.close();
+  EXPECT_EQ(0, harness.waitForExit()) << harness.screenText();
+  EXPECT_TRUE(onScreen(harness, "got:[echo X]")) << harness.screenText();
 }
 
 // TERM unset or dumb: the terminal is written as a file is. The update does not clear the
