@@ -40,7 +40,7 @@ Word wordAt(const char* bytes) {
 
 // True when `bytes` holds a control byte. A text of up to 16 bytes (a name, a word of
 // the dialogue) is two words that may overlap.
-inline bool holdsControl(std::string_view bytes) {
+[[gnu::always_inline]] inline bool holdsControl(std::string_view bytes) {
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
   if (size > 16) return longTextHoldsControl(bytes);
@@ -109,6 +109,27 @@ void RedirectedDisplay::printLine(std::string_view text) {
     return;
   }
   put(text, true);  // names and texts: one piece with their line end
+}
+
+// A line that begins both items fits them whole, and the items stay short: the two and
+// the line end go into the buffer as one piece.
+void RedirectedDisplay::printTextAndLine(std::string_view text, std::string_view line) {
+  const std::size_t size = text.size() + line.size() + 2;
+  char* to = nullptr;
+  if (column_ == 1 && text.size() <= 16 && line.size() <= 16 && buffer_ != nullptr &&
+      !holdsControl(text) && !holdsControl(line)) {
+    to = buffer_->reserve(size);
+  }
+  if (to == nullptr) {
+    printText(text);
+    printLine(line);
+    return;
+  }
+  copyShort(to, text.data(), text.size());
+  copyShort(to + text.size(), line.data(), line.size());
+  to[size - 2] = '\r';
+  to[size - 1] = '\n';
+  buffer_->commit(size);
 }
 
 void RedirectedDisplay::write(std::string_view bytes) { writeText(bytes); }
