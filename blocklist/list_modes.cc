@@ -80,15 +80,13 @@ void buildList(Services& services, const Configuration& configuration) {
 
   EntryLines entries(files, configuration);
   std::string buffer;
-  while (!files.atEnd(kAllfiles)) {
-    const std::string_view line = files.readLine(kAllfiles, buffer);
+  files.forEachLine(kAllfiles, buffer, [&](std::string_view line) {
     if (isEntryLine(line)) {
       const std::string_view name = entryName(line);
-      display.printText("Adding ");
-      display.printLine(name);
+      display.printTextAndLine("Adding ", name);
       entries.write(name);
     }
-  }
+  });
   // The new list is on the disk before it takes the old one's place.
   files.syncTextFile(kListOut);
   files.closeTextFile(kListOut);
@@ -126,8 +124,7 @@ void updateList(Services& services, const Configuration& configuration) {
     // The names go with this scope: the pause and the copy ask nothing of them, and a
     // sysop who lets the pause wait holds little more than the files' blocks.
     ListedNames listed(files, openOldList, kOldList, kAllfiles);
-    while (!files.atEnd(kAllfiles)) {
-      const std::string_view line = files.readLine(kAllfiles, buffer);
+    files.forEachLine(kAllfiles, buffer, [&](std::string_view line) {
       if (isEntryLine(line) && !listed.isListed(line)) {
         const std::string_view name = entryName(line);
         entries.write(name);
@@ -135,7 +132,7 @@ void updateList(Services& services, const Configuration& configuration) {
         display.printText(name);
         display.printLine(" To the RAVLIN.BBS file!");
       }
-    }
+    });
   }
 
   // The first pass reads the old list only as far as it needs; the copy reads it anew.
@@ -145,10 +142,9 @@ void updateList(Services& services, const Configuration& configuration) {
     openOldList();
   }
   askLine(display, services.keyboard, "");
-  while (!files.atEnd(kOldList)) {
-    const std::string_view line = files.readLine(kOldList, buffer);
+  files.forEachLine(kOldList, buffer, [&](std::string_view line) {
     if (isEntryLine(line)) entries.write(entryName(line));
-  }
+  });
   // The new list is on the disk before it takes the old one's place.
   files.syncTextFile(kListOut);
   files.closeTextFile(kListOut);

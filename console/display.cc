@@ -20,6 +20,11 @@ void Display::printLine(std::string_view text) {
   present();
 }
 
+void Display::printTextAndLine(std::string_view text, std::string_view line) {
+  printText(text);
+  printLine(line);
+}
+
 void Display::printNumberLine(float value) { printLine(printedForm(value)); }
 
 void Display::writeDirect(std::string_view bytes) {

@@ -39,6 +39,8 @@ class Display {
   virtual void printText(std::string_view text);
   /// The item fit rule, then the text, then a line end.
   virtual void printLine(std::string_view text);
+  /// printText(text), then printLine(line): a full build shows each of its entries so.
+  virtual void printTextAndLine(std::string_view text, std::string_view line);
   /// printLine of the number's printed form (formatNumber's text and a blank).
   void printNumberLine(float value);
   /// Blanks the whole screen, the last line included; cursor to line 1, column 1.

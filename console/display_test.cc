@@ -99,11 +99,31 @@ TEST_F(DisplayRedirectedTest, WritesBytesWithCrLfLineEnds) {
       // the next line.
       {"TABs carry a full build's name past the last column",
        [](Display& d) {
-         d.printText("Adding ");
-         d.printLine("A\t\t\t\t\t\t\t\t\t\t\t");
+         d.printTextAndLine("Adding ", "A\t\t\t\t\t\t\t\t\t\t\t");
          d.printLine("next");
        },
        "Adding A" + std::string(9, '\t') + "\r\n\t\t\r\nnext\r\n"},
+      // A full build's line: "Adding " and the name are two items on one line.
+      {"a full build's lines, one after the other",
+       [](Display& d) {
+         d.printTextAndLine("Adding ", "FILE.ZIP");
+         d.printTextAndLine("Adding ", "X");
+       },
+       "Adding FILE.ZIP\r\nAdding X\r\n"},
+      {"a full build's line after text keeps the item fit rule for both items",
+       [](Display& d) {
+         d.printText(std::string(74, 'a'));  // column 75: 6 columns left, "Adding " is 7
+         d.printTextAndLine("Adding ", "FILE.ZIP");
+         d.printText(std::string(70, 'b'));  // column 71: "Adding " fits, then 3 are left
+         d.printTextAndLine("Adding ", "NAME");
+       },
+       std::string(74, 'a') + "\r\nAdding FILE.ZIP\r\n" + std::string(70, 'b') +
+           "Adding \r\nNAME\r\n"},
+      {"a full build's name with line end bytes",
+       [](Display& d) { d.printTextAndLine("Adding ", "A\rB\nC"); }, "Adding A\r\nB\r\nC\r\n"},
+      {"a full build's line of long items",
+       [](Display& d) { d.printTextAndLine(std::string(40, 'a'), std::string(50, 'b')); },
+       std::string(40, 'a') + "\r\n" + std::string(50, 'b') + "\r\n"},
       {"TABs carry an update's name past the last column",
        [](Display& d) {
          d.printText("Adding the file ");
@@ -153,17 +173,25 @@ TEST_F(DisplayRedirectedTest, ALineEndByteAnywhereInATextIsCrLf) {
       for (std::size_t at = 0; at < length; ++at) {
         std::string text(length, 'a');
         text[at] = '\r';
-        FakeConsole console;
-        console.setTerminal(true, false);
-        if (buffer > 0) console.useOutputBuffer(buffer);
-        {
-          const std::unique_ptr<Display> display = makeDisplay(console);
-          display->printText(text);
-          display->printLine(text);
-        }
         const std::string once = std::string(at, 'a') + "\r\n" + std::string(length - at - 1, 'a');
-        EXPECT_EQ(once + once + "\r\n", console.output())
-            << "length " << length << ", CR at " << at << ", output buffer of " << buffer;
+        // Item by item, and as the full build prints a line.
+        for (const bool asOneLine : {false, true}) {
+          FakeConsole console;
+          console.setTerminal(true, false);
+          if (buffer > 0) console.useOutputBuffer(buffer);
+          {
+            const std::unique_ptr<Display> display = makeDisplay(console);
+            if (asOneLine) {
+              display->printTextAndLine(text, text);
+            } else {
+              display->printText(text);
+              display->printLine(text);
+            }
+          }
+          EXPECT_EQ(once + once + "\r\n", console.output())
+              << "length " << length << ", CR at " << at << ", output buffer of " << buffer
+              << (asOneLine ? ", as one line" : "");
+        }
       }
     }
   }
@@ -181,26 +209,34 @@ TEST_F(DisplayRedirectedTest, FullBuildLinesLoseNothingWhereTheOutputBufferFills
       // Names of 1 to 12 bytes, so that every line length meets the buffer's end.
       names.push_back(std::string(1 + i % 12, static_cast<char>('A' + i % 26)));
     }
-    FakeConsole console;
-    console.setTerminal(true, false);
-    console.useOutputBuffer(kBufferBytes);
-    std::string expected;
-    {
-      const std::unique_ptr<Display> display = makeDisplay(console);
-      for (const std::string& name : names) {
-        display->printText("Adding ");
-        display->printLine(name);
-        expected += "Adding " + name + "\r\n";
+    // As the full build prints a line, and item by item.
+    for (const bool asOneLine : {true, false}) {
+      SCOPED_TRACE(asOneLine ? "printTextAndLine" : "printText, printLine");
+      FakeConsole console;
+      console.setTerminal(true, false);
+      console.useOutputBuffer(kBufferBytes);
+      std::string expected;
+      {
+        const std::unique_ptr<Display> display = makeDisplay(console);
+        for (const std::string& name : names) {
+          if (asOneLine) {
+            display->printTextAndLine("Adding ", name);
+          } else {
+            display->printText("Adding ");
+            display->printLine(name);
+          }
+          expected += "Adding " + name + "\r\n";
+        }
+        display->flush();
       }
-      display->flush();
+      ASSERT_GT(expected.size(), 2 * kBufferBytes);
+      EXPECT_TRUE(console.output() == expected)
+          << "the output differs from byte "
+          << std::mismatch(expected.begin(), expected.end(), console.output().begin(),
+                           console.output().end())
+                     .first -
+                 expected.begin();
     }
-    ASSERT_GT(expected.size(), 2 * kBufferBytes);
-    EXPECT_TRUE(console.output() == expected)
-        << "the output differs from byte "
-        << std::mismatch(expected.begin(), expected.end(), console.output().begin(),
-                         console.output().end())
-                   .first -
-               expected.begin();
   }
 }
 

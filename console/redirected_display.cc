@@ -39,11 +39,17 @@ Word wordAt(const char* bytes) {
 }
 
 // True when `bytes` holds a control byte. A text of up to 16 bytes (a name, a word of
-// the dialogue) is two words that may overlap.
-inline bool holdsControl(std::string_view bytes) {
+// the dialogue) is two words that may overlap, one of up to 32 (a full build's line) four.
+[[gnu::always_inline]] inline bool holdsControl(std::string_view bytes) {
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
-  if (size > 16) return longTextHoldsControl(bytes);
+  if (size > 32) return longTextHoldsControl(bytes);
+  if (size > 16) {
+    return (controlBits(wordAt<std::uint64_t>(data)) |
+            controlBits(wordAt<std::uint64_t>(data + 8)) |
+            controlBits(wordAt<std::uint64_t>(data + size - 16)) |
+            controlBits(wordAt<std::uint64_t>(data + size - 8))) != 0;
+  }
   if (size >= 8) {
     return (controlBits(wordAt<std::uint64_t>(data)) |
             controlBits(wordAt<std::uint64_t>(data + size - 8))) != 0;
@@ -109,6 +115,28 @@ void RedirectedDisplay::printLine(std::string_view text) {
     return;
   }
   put(text, true);  // names and texts: one piece with their line end
+}
+
+// A line that begins both items fits them whole, and the items stay short: the two and
+// the line end go into the buffer as one piece. They are looked at for control bytes
+// where they were copied to; room that is not committed is no output.
+void RedirectedDisplay::printTextAndLine(std::string_view text, std::string_view line) {
+  const std::size_t items = text.size() + line.size();
+  char* to = column_ == 1 && text.size() <= 16 && line.size() <= 16 && buffer_ != nullptr
+                 ? buffer_->reserve(items + 2)
+                 : nullptr;
+  if (to != nullptr) {
+    copyShort(to, text.data(), text.size());
+    copyShort(to + text.size(), line.data(), line.size());
+    if (!holdsControl(std::string_view(to, items))) {
+      to[items] = '\r';
+      to[items + 1] = '\n';
+      buffer_->commit(items + 2);
+      return;
+    }
+  }
+  printText(text);
+  printLine(line);
 }
 
 void RedirectedDisplay::write(std::string_view bytes) { writeText(bytes); }

@@ -25,6 +25,7 @@ class RedirectedDisplay final : public Display {
   // prints two items for each of a million entries.
   void printText(std::string_view text) override;
   void printLine(std::string_view text) override;
+  void printTextAndLine(std::string_view text, std::string_view line) override;
 
   bool catchUpWithTerminal(int& linesUp) override {
     linesUp = 0;

@@ -27,7 +27,7 @@ class OutputBuffer {
   std::size_t capacity() const { return capacity_; }
 
   /// Room for `size` more bytes, or nullptr when they do not fit. The caller fills it and
-  /// commits it before it reserves again.
+  /// commits what it keeps before it reserves again; what it does not commit is no output.
   char* reserve(std::size_t size) {
     const std::size_t end = committed_.load(std::memory_order_relaxed);
     return size <= capacity_ - end ? bytes_ + end : nullptr;

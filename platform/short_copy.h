@@ -28,7 +28,7 @@ inline void copyAsTwoWords(char* to, const char* from, std::size_t size) {
 }  // namespace short_copy_detail
 
 /// Copies `size` bytes from `from` to `to`, which do not overlap.
-inline void copyShort(char* to, const char* from, std::size_t size) {
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t size) {
   if (size >= 8 && size <= 16) {
     short_copy_detail::copyAsTwoWords<std::uint64_t>(to, from, size);
   } else if (size >= 4 && size < 8) {

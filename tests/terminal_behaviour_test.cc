@@ -780,9 +780,10 @@ TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
     expectTerminalGivenBack(harness);
   }
   if (RAVLIN_EMULATED && std::endian::native == std::endian::big) {
-    GTEST_SKIP() << "under qemu-s390x the keys typed while the question waits do not reach "
-                    "the shell after the run (seen there only, not yet understood); the "
-                    "native and the other emulated runs check it";
+    // qemu-user hands TIOCSTI's byte to the kernel as an int read from the byte's
+    // address, so a big-endian target gives back a NUL in place of each key.
+    GTEST_SKIP() << "under qemu on a big-endian target the keys given back to the terminal "
+                    "arrive as NULs; the native and the other emulated runs check it";
   }
   {
     AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");

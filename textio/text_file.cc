@@ -240,6 +240,10 @@ TextFiles::TextFile& TextFiles::readerFor(int number, const CallSite& site) {
   return file;
 }
 
+ReadBlock& TextFiles::blockFor(int number, const CallSite& site) {
+  return readerFor(number, site).in;
+}
+
 // --- Reading ---------------------------------------------------------------------------
 
 std::string TextFiles::readField(int number, const CallSite& site) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
+#include "textio/text_scan.h"
 
 namespace ravlin {
 
@@ -49,7 +50,7 @@ class TextFiles {
   /// The block in which any other file that is read comes from the host.
   static constexpr std::size_t kReadBlockSize = std::size_t{64} * 1024;
   /// A value read (an item or a line) stays shorter than this many bytes.
-  static constexpr std::size_t kLongestValue = 32767;
+  static constexpr std::size_t kLongestValue = ravlin::kLongestValue;
 
   explicit TextFiles(Host& host);
   ~TextFiles();
@@ -127,6 +128,22 @@ class TextFiles {
   /// closed. Raises kInputPastEndOfFile at the end.
   std::string_view readLine(int number, std::string& buffer,
                             const CallSite& site = CallSite::current());
+  /// Each line of file `number` to its end, in turn, to `visit`: what a loop of atEnd and
+  /// readLine gives, the lines that lie whole in the block taken in a row. `visit` neither
+  /// reads nor closes the file.
+  template <typename Visit>
+  void forEachLine(int number, std::string& buffer, Visit&& visit,
+                   const CallSite& site = CallSite::current()) {
+    ReadBlock& in = blockFor(number, site);
+    for (;;) {
+      for (std::string_view line = ByteReader::wholeLine(in); line.data() != nullptr;
+           line = ByteReader::wholeLine(in)) {
+        visit(line);
+      }
+      if (atEnd(number, site)) return;
+      visit(readLine(number, buffer, site));
+    }
+  }
   /// The bytes fetched from file `number` and not read yet, as far as its block holds them:
   /// what the next reads will take (before the rules of items and lines are applied), for
   /// a reader that wants to ready itself for them. Valid until the file is next read.
@@ -153,6 +170,7 @@ class TextFiles {
   void checkNumber(int number, const CallSite& site) const;
   TextFile& fileFor(int number, const CallSite& site);
   TextFile& readerFor(int number, const CallSite& site);
+  ReadBlock& blockFor(int number, const CallSite& site);
   void writeOut(int number, TextFile& file, const CallSite& site);
   [[gnu::noinline]] void writeLineAcross(int number, TextFile& file, std::string_view text,
                                          const CallSite& site);

@@ -417,6 +417,33 @@ class RuleReader {
   bool ended_ = false;
 };
 
+// A file of mostly plain text with the bytes of `others` that end runs, ending near an
+// edge of the block; now and then a stretch around the longest value's length, or an end
+// mark.
+std::string randomFile(std::mt19937& random, std::string_view others) {
+  auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+  std::string bytes;
+  const std::size_t length =
+      kRead * static_cast<std::size_t>(1 + pick(1)) - 300 + static_cast<std::size_t>(pick(600));
+  while (bytes.size() < length) {
+    if (pick(999) < 700) {
+      bytes += static_cast<char>('A' + pick(25));
+    } else {
+      bytes += others[static_cast<std::size_t>(pick(static_cast<int>(others.size()) - 1))];
+    }
+  }
+  if (pick(4) == 0) {
+    const std::string stretch(TextFiles::kLongestValue - 2 + static_cast<std::size_t>(pick(2)),
+                              'L');
+    bytes.insert(static_cast<std::size_t>(pick(static_cast<int>(bytes.size()))), stretch);
+  }
+  if (pick(3) == 0) {
+    bytes[bytes.size() - 1 - static_cast<std::size_t>(pick(static_cast<int>(bytes.size() / 4)))] =
+        '\x1A';
+  }
+  return bytes;
+}
+
 TEST_F(TextFileReadBlockTest, AgreesWithTheRulesReadByteByByte) {
   static constexpr char kBytes[] = {'a', 'b', ' ', ',', '"', '\r', '\n', '\0', '\t', '.'};
   int compared = 0;
@@ -425,27 +452,7 @@ TEST_F(TextFileReadBlockTest, AgreesWithTheRulesReadByteByByte) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
-    // Mostly plain text with the bytes that end runs, ending near an edge of the block;
-    // now and then a stretch around the longest value's length, or an end mark.
-    std::string bytes;
-    const std::size_t length =
-        kRead * static_cast<std::size_t>(1 + pick(1)) - 300 + static_cast<std::size_t>(pick(600));
-    while (bytes.size() < length) {
-      if (pick(999) < 700) {
-        bytes += static_cast<char>('A' + pick(25));
-      } else {
-        bytes += kBytes[pick(sizeof kBytes - 1)];
-      }
-    }
-    if (pick(4) == 0) {
-      const std::string stretch(TextFiles::kLongestValue - 2 + static_cast<std::size_t>(pick(2)),
-                                'L');
-      bytes.insert(static_cast<std::size_t>(pick(static_cast<int>(bytes.size()))), stretch);
-    }
-    if (pick(3) == 0) {
-      bytes[bytes.size() - 1 - static_cast<std::size_t>(pick(static_cast<int>(bytes.size() / 4)))] =
-          '\x1A';
-    }
+    const std::string bytes = randomFile(random, std::string_view(kBytes, sizeof kBytes));
     host_.put("/lm/work/RANDOM", bytes);
     files_.openTextFile("RANDOM", 2, FileMode::kReading);
     RuleReader rules(bytes);
@@ -470,6 +477,43 @@ TEST_F(TextFileReadBlockTest, AgreesWithTheRulesReadByteByByte) {
   }
   EXPECT_GT(compared, 1000000);
   EXPECT_GT(usedUp, 250) << "the reads went through to the end";
+}
+
+// A loop over every line to the end, as the list modes read their files, gives the lines
+// the rules give: those that lie whole in the block and those the line scan gathers
+// (across the block's edge, behind an LF, holding a NUL, running past 32766 bytes).
+TEST_F(TextFileReadBlockTest, EachLineToTheEndAgreesWithTheRulesReadByteByByte) {
+  // Files with NULs, in which most lines go through the line scan, and files without.
+  static constexpr std::string_view kOthers[] = {{"\r\n\0\t ", 5}, "\r\r\n\t "};
+  int lines = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string bytes = randomFile(random, kOthers[seed % 2]);
+    RuleReader rules(bytes);
+    std::vector<Result> expected;
+    while (rules.atEnd() == Result(false)) {
+      expected.push_back(rules.line());
+      if (std::holds_alternative<int>(expected.back())) break;
+    }
+    host_.put("/lm/work/RANDOM", bytes);
+    files_.openTextFile("RANDOM", 2, FileMode::kReading);
+    std::vector<Result> got;
+    std::string buffer;
+    const int error = errorOf([&] {
+      files_.forEachLine(2, buffer,
+                         [&](std::string_view line) { got.emplace_back(std::string(line)); });
+    });
+    if (error != 0) got.emplace_back(error);
+    files_.closeTextFile(2);
+    ASSERT_EQ(expected.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_TRUE(got[i] == expected[i]) << "line " << i << ": " << describe(got[i])
+                                         << " where the rules give " << describe(expected[i]);
+    }
+    lines += static_cast<int>(got.size());
+  }
+  EXPECT_GT(lines, 200000);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ constexpr char kLf = 0x0A;
 // Appends a byte to a value being gathered; a value stays shorter than 32767 bytes.
 void gather(std::string& text, int byte, const CallSite& site) {
   text.push_back(static_cast<char>(byte));
-  if (text.size() >= TextFiles::kLongestValue) raiseError(error::kIllegalFunctionCall, site);
+  if (text.size() >= kLongestValue) raiseError(error::kIllegalFunctionCall, site);
 }
 
 // Gathers the first `n` of the ordinary bytes at once, consuming them. When the value
@@ -30,23 +30,11 @@ void gather(std::string& text, int byte, const CallSite& site) {
 // byte by byte, and 5 is raised.
 void gatherRun(std::string& text, ByteReader& in, std::string_view run, std::size_t n,
                const CallSite& site) {
-  const std::size_t room = TextFiles::kLongestValue - text.size();
+  const std::size_t room = kLongestValue - text.size();
   const std::size_t taken = std::min(n, room);
   text.append(run.data(), taken);
   in.skip(taken);
   if (taken == room) raiseError(error::kIllegalFunctionCall, site);
-}
-
-// The place of the first CR at or behind `from` (which lies in the block), or a place at
-// or behind the block's end.
-std::size_t firstCrFrom(const ReadBlock& in, std::size_t from) {
-  const std::size_t word = from / 64;
-  const std::uint64_t here = in.crBits[word] >> (from % 64);
-  if (here != 0) return from + static_cast<std::size_t>(std::countr_zero(here));
-  for (std::size_t w = word + 1; 64 * w < in.count; ++w) {
-    if (in.crBits[w] != 0) return 64 * w + static_cast<std::size_t>(std::countr_zero(in.crBits[w]));
-  }
-  return in.count;
 }
 
 // Bytes that end a run of an unquoted string item's text.
@@ -299,17 +287,6 @@ std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site) {
   c = in.take();
   if (c != kEndOfBytes && c != kLf) in.putBack();
   return text;
-}
-
-std::string_view ByteReader::wholeLine(ReadBlock& in) {
-  const std::string_view run = locatedOrdinaryBytes(in);
-  if (run.empty()) return {};
-  const std::size_t cr = firstCrFrom(in, in.position) - in.position;
-  if (cr + 1 >= run.size() || (cr > 0 && run[cr - 1] == kLf) || cr >= TextFiles::kLongestValue) {
-    return {};
-  }
-  in.position += run[cr + 1] == kLf ? cr + 2 : cr + 1;
-  return run.substr(0, cr);
 }
 
 std::string_view scanLine(ByteReader& in, std::string& line, const CallSite& site) {

@@ -11,6 +11,7 @@
 // whose first line end is a CR reads by the DOS rules, byte for byte.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,8 @@ using HostHandle = int;
 
 /// What ByteReader::take gives at the end of the file or at an end mark.
 inline constexpr int kEndOfBytes = -1;
+/// A value read (an item or a line) stays shorter than this many bytes.
+inline constexpr std::size_t kLongestValue = 32767;
 
 /// The block of a file being read, with what the scans need to know about its bytes.
 struct ReadBlock {
@@ -83,9 +86,32 @@ class ByteReader {
   /// before, all in the block with the byte behind the CR. Consumes it and its line end,
   /// and gives it; a view of no data (a null pointer, unlike an empty line's) when the
   /// line is any other. It needs no fetch, so it takes the block alone.
-  static std::string_view wholeLine(ReadBlock& in);
+  static std::string_view wholeLine(ReadBlock& in) {
+    const std::string_view run = locatedOrdinaryBytes(in);
+    if (run.empty()) return {};
+    const std::size_t cr = firstCrFrom(in, in.position) - in.position;
+    if (cr + 1 >= run.size() || (cr > 0 && run[cr - 1] == '\n') || cr >= kLongestValue) {
+      return {};
+    }
+    in.position += run[cr + 1] == '\n' ? cr + 2 : cr + 1;
+    return run.substr(0, cr);
+  }
 
  private:
+  // The place of the first CR at or behind `from` (which lies in the block), or a place
+  // at or behind the block's end.
+  static std::size_t firstCrFrom(const ReadBlock& in, std::size_t from) {
+    const std::size_t word = from / 64;
+    const std::uint64_t here = in.crBits[word] >> (from % 64);
+    if (here != 0) return from + static_cast<std::size_t>(std::countr_zero(here));
+    for (std::size_t w = word + 1; 64 * w < in.count; ++w) {
+      if (in.crBits[w] != 0) {
+        return 64 * w + static_cast<std::size_t>(std::countr_zero(in.crBits[w]));
+      }
+    }
+    return in.count;
+  }
+
   bool fill();
   void locateBlockCrs();
   void tellLineEnds(std::size_t got);
@@ -113,7 +139,7 @@ enum class ItemKind { kString, kNumeric };
 
 /// The item scan: gathers one item's text and consumes its delimiter. Raises
 /// kInputPastEndOfFile when the end comes before the item, kIllegalFunctionCall when the
-/// text reaches TextFiles::kLongestValue bytes.
+/// text reaches kLongestValue bytes.
 std::string scanItem(ByteReader& in, ItemKind kind, const CallSite& site);
 
 /// One line, without its line end, gathered in `line` (ByteReader::wholeLine takes the
