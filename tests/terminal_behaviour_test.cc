@@ -804,8 +804,9 @@ TEST_F(TerminalBehaviourTest, SilentTerminalCostsOneShortWait) {
 // those before it and those still waiting behind it, reaches the shell in order.
 TEST_F(TerminalBehaviourTest, KeysAroundALateAnswerAllReachTheShell) {
   if (RAVLIN_EMULATED && std::endian::native == std::endian::big) {
-    GTEST_SKIP() << "under qemu-s390x keys read by the run do not reach the shell after it "
-                    "(as in SilentTerminalCostsOneShortWait)";
+    // As in SilentTerminalCostsOneShortWait: qemu-user gives TIOCSTI's byte as an int.
+    GTEST_SKIP() << "under qemu on a big-endian target the keys given back to the terminal "
+                    "arrive as NULs; the native and the other emulated runs check it";
   }
   constexpr int kAnswerDelayMs = 5000;
   AllfilesPipe pipe(board_.root() / "FILES/ALL.TXT");
