@@ -94,5 +94,33 @@ TEST(NameSetTest, AnswersBetweenInsertsAsAStandardSet) {
   }
 }
 
+// Families of names alike in all but their last bytes, the largest so many that the probes
+// of its names meet: the ones held, and only they, are found, whatever bytes the others
+// differ in.
+TEST(NameSetTest, TellsApartNamesThatDifferOnlyInTheirLastBytes) {
+  struct Case {
+    const char* prefix;
+    int tailLength;  // bytes behind the prefix, each one of 'A' to 'P'
+  };
+  // Alike in the first word, alike in all but the last byte, alike in the first half word.
+  for (const Case& c : {Case{"GAMEPACK", 4}, Case{"GAMEPACK.ZI", 1}, Case{"GAME", 4}}) {
+    SCOPED_TRACE(c.prefix);
+    std::vector<std::string> family = {c.prefix};
+    for (int i = 0; i < c.tailLength; ++i) {
+      std::vector<std::string> longer;
+      for (const std::string& name : family) {
+        for (char byte = 'A'; byte <= 'P'; ++byte) longer.push_back(name + byte);
+      }
+      family = longer;
+    }
+    NameSet names;
+    for (std::size_t i = 0; i < family.size(); i += 2) names.insert(family[i]);
+    for (std::size_t i = 0; i < family.size(); ++i) {
+      EXPECT_EQ(i % 2 == 0, names.contains(family[i])) << family[i];
+    }
+    EXPECT_FALSE(names.contains(c.prefix)) << "the prefix alone";
+  }
+}
+
 }  // namespace
 }  // namespace ravlin

@@ -234,16 +234,32 @@ TEST_F(IntegrityTest, LinuxAndDosFilesOfOneBoardGiveTheSameListByteForByte) {
   EXPECT_EQ(crlf({"*.EXE"}) + listOf(0, 250).substr(7) + oldList.substr(7), lists[1][1]);
 }
 
+// Links of every form: up and over, down into a directory of the work directory (where
+// the file's name in its directory is not the link's text), and from the root.
 TEST_F(IntegrityTest, ALinkedListIsReplacedAtTheFileItNamesAndTheLinkStays) {
-  std::filesystem::create_symlink("../lists/ravlin.bbs", work() / "RAVLIN.BBS");
-  for (const char* mode : {"U", "W"}) {
-    SCOPED_TRACE(mode);
-    board_.put("lists/ravlin.bbs", listOf(0, 2));
-    ASSERT_EQ(0, board_.run({mode}, "\r\n").status);
-    EXPECT_TRUE(std::filesystem::is_symlink(work() / "RAVLIN.BBS"));
-    EXPECT_EQ(threeEntriesAfter(mode), board_.text("lists/ravlin.bbs"));
-    EXPECT_FALSE(board_.exists("lists/TEMP.BBS"));
-    EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+  struct Case {
+    std::string link;
+    std::string file;  // the file it names, in the board
+  };
+  const Case cases[] = {
+      {"../lists/ravlin.bbs", "lists/ravlin.bbs"},
+      {"LISTS/ravlin.bbs", "WORK/LISTS/ravlin.bbs"},
+      {"LISTS/DEEP/../DEEP/ravlin.bbs", "WORK/LISTS/DEEP/ravlin.bbs"},
+      {(board_.root() / "abs/ravlin.bbs").string(), "abs/ravlin.bbs"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(work() / "RAVLIN.BBS");
+    std::filesystem::create_symlink(c.link, work() / "RAVLIN.BBS");
+    const std::string directory = std::filesystem::path(c.file).parent_path().string();
+    for (const char* mode : {"U", "W"}) {
+      SCOPED_TRACE(std::string(mode) + " through a link to " + c.link);
+      board_.put(c.file, listOf(0, 2));
+      ASSERT_EQ(0, board_.run({mode}, "\r\n").status);
+      EXPECT_TRUE(std::filesystem::is_symlink(work() / "RAVLIN.BBS"));
+      EXPECT_EQ(threeEntriesAfter(mode), board_.text(c.file));
+      EXPECT_FALSE(board_.exists(directory + "/TEMP.BBS"));
+      EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tests/binary_run.h"
 
@@ -104,6 +106,55 @@ TEST_F(UpdateTest, MissingOldListIs53AtTheFirstEntry) {
       << result.output;
   EXPECT_FALSE(board_.exists("WORK/RAVLIN.BBS"));
   EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+}
+
+}  // namespace
+}  // namespace ravlin
+
+namespace ravlin {
+namespace {
+
+// Names that agree in their first 8 or 11 bytes and differ only behind them, as the
+// files of one package or one series do: each is listed only by itself. Half of them
+// are in the old list; the other half are new and are added, every one.
+TEST_F(UpdateTest, NamesThatDifferOnlyInTheirLastBytesAreToldApart) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // of 12 bytes each
+  };
+  std::vector<std::string> ofEightBytes;
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    for (char b = 'A'; b <= 'Z'; ++b) ofEightBytes.push_back(std::string("GAMEPACK.Z") + a + b);
+  }
+  std::vector<std::string> ofElevenBytes;
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    ofElevenBytes.push_back(std::string("GAMEPACK.ZI") + a);
+    ofElevenBytes.push_back(std::string("GAMEPACK.ZI") + static_cast<char>(a - 'A' + 'a'));
+  }
+  const Case cases[] = {{"the first 8 bytes alike", ofEightBytes},
+                        {"the first 11 bytes alike", ofElevenBytes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string oldList;
+    std::string allfiles = crlf({"header line"});
+    std::string newNames;
+    std::string output;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      allfiles += crlf({c.names[i] + "  1234  a file"});
+      if (i % 2 == 0) {
+        oldList += crlf({c.names[i]});
+      } else {
+        newNames += crlf({c.names[i]});
+        output += added(c.names[i]);
+      }
+    }
+    board_.put("WORK/RAVLIN.BBS", oldList);
+    board_.put("FILES/ALL.TXT", allfiles);
+    const auto result = board_.run({"U"}, "\r\n");
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(output + "\r\n", result.output);
+    EXPECT_EQ(crlf({"*.EXE"}) + newNames + oldList, board_.text("WORK/RAVLIN.BBS"));
+  }
 }
 
 }  // namespace
