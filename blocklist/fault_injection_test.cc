@@ -24,6 +24,7 @@
 #include "platform/host.h"
 #include "testing/board_fixtures.h"
 #include "testing/fake_host.h"
+#include "testing/new_text_files.h"
 #include "testing/run_time_errors.h"
 #include "testing/text_lines.h"
 #include "textio/text_file.h"
@@ -111,9 +112,9 @@ struct Board {
     host.put("/lm/files/ALL.TXT", kAllfiles);
     host.put("/mnt/other/KEEP.TXT", "on another disk");
     host.setSecondDevice("/mnt/other");
-    files.openTextFile("WITNESS.OUT", kWitnessWriter, FileMode::kWriting);
+    openNewFile(host, files, "WITNESS.OUT", kWitnessWriter);
     writeWitness();
-    files.openTextFile("C:\\LM\\FILES\\ALL.TXT", kWitnessReader, FileMode::kReading);
+    files.openTextFile("C:\\LM\\FILES\\ALL.TXT", kWitnessReader);
     lineOf(files, kWitnessReader);
   }
 
@@ -167,13 +168,14 @@ struct FaultCase {
   std::function<void(Board&)> check = {};
 };
 
-// Opens TEMP.BBS for writing and writes lines until the first block is written out.
+// Opens TEMP.BBS for writing, as a new file, and writes lines until the first block is
+// written out.
 // TEMP.BBS's lines fill one block and part of the next: lines of 14 bytes and more.
 constexpr int kTempLines = static_cast<int>(TextFiles::kBlockSize / 14) + 40;
 static_assert(kTempLines * 16 < 2 * static_cast<int>(TextFiles::kBlockSize));
 
 void writeTemp(Board& b, int number = 1) {
-  b.files.openTextFile("TEMP.BBS", number, FileMode::kWriting);
+  openNewFile(b.host, b.files, "TEMP.BBS", number);
   for (int i = 0; i < kTempLines; ++i) b.files.writeLine(number, "TEMP line " + Board::two(i));
 }
 
@@ -190,10 +192,17 @@ std::function<void(Board&)> hostFails(HostCall call, HostError error,
   };
 }
 
-void openList(Board& b, FileMode mode) { b.files.openTextFile("RAVLIN.BBS", 1, mode); }
-void openListForReading(Board& b) { openList(b, FileMode::kReading); }
-void openListForWriting(Board& b) { openList(b, FileMode::kWriting); }
-void openTempForWriting(Board& b) { b.files.openTextFile("TEMP.BBS", 1, FileMode::kWriting); }
+void openListForReading(Board& b) { b.files.openTextFile("RAVLIN.BBS", 1); }
+// The list's new list opened as the full build opens it: the list checked, then TEMP.BBS
+// made new beside it with the list's identity.
+void openSuccessorOfList(Board& b) { openSuccessor(b.host, b.files, "TEMP.BBS", "RAVLIN.BBS", 1); }
+void openTempForWriting(Board& b) { openNewFile(b.host, b.files, "TEMP.BBS", 1); }
+std::function<void(Board&)> openNew(const std::string& name) {
+  return [=](Board& b) { openNewFile(b.host, b.files, name, 1); };
+}
+std::function<void(Board&)> checkForWritingOf(const std::string& name) {
+  return [=](Board& b) { checkForWriting(b.host, b.files, name); };
+}
 void readList(Board& b) {
   openListForReading(b);
   lineOf(b.files, 1);
@@ -227,7 +236,7 @@ std::vector<FaultCase> faultCases() {
   const auto readFrom = [](const std::string& bytes, const std::function<void(TextFiles&)>& read) {
     return [=](Board& b) {
       b.host.put("/lm/work/IN.TXT", bytes);
-      b.files.openTextFile("IN.TXT", 2, FileMode::kReading);
+      b.files.openTextFile("IN.TXT", 2);
       read(b.files);
     };
   };
@@ -237,92 +246,88 @@ std::vector<FaultCase> faultCases() {
   const std::string longest(TextFiles::kLongestValue, 'v');
   return {
       // Opening.
-      {"open: empty name", "reading",
-       [](Board& b) { b.files.openTextFile("", 1, FileMode::kReading); }, 52},
-      {"open: name refused by the name rules", "refused byte",
-       [](Board& b) { b.files.openTextFile("RAV|LIN.BBS", 1, FileMode::kWriting); }, 64},
+      {"open: empty name", "reading", [](Board& b) { b.files.openTextFile("", 1); }, 52},
+      {"open: name refused by the name rules", "refused byte", openNew("RAV|LIN.BBS"), 64},
       {"open: name refused by the name rules", "above the root",
-       [](Board& b) { b.files.openTextFile("C:\\..\\X", 1, FileMode::kReading); }, 64},
-      {"open: name refused by the name rules", "longer than the host takes",
-       [=](Board& b) { b.files.openTextFile(longName, 1, FileMode::kWriting); }, 64},
+       [](Board& b) { b.files.openTextFile("C:\\..\\X", 1); }, 64},
+      {"open: name refused by the name rules", "longer than the host takes", openNew(longName), 64},
       {"open: name refused by the name rules", "host: ENAMETOOLONG",
        hostFails(HostCall::kOpenForReading, ENAMETOOLONG, openListForReading), 64},
-      {"open: relative name on a drive that does not exist",
-       "D:", [](Board& b) { b.files.openTextFile("D:RAVLIN.BBS", 1, FileMode::kWriting); }, 68},
+      {"open: relative name on a drive that does not exist", "D:", openNew("D:RAVLIN.BBS"), 68},
       {"any step: file number outside 1 to 255", "open 0",
-       [](Board& b) { b.files.openTextFile("RAVLIN.BBS", 0, FileMode::kReading); }, 52},
+       [](Board& b) { b.files.openTextFile("RAVLIN.BBS", 0); }, 52},
       {"any step: file number outside 1 to 255", "writeLine 256",
        [](Board& b) { b.files.writeLine(256, "x"); }, 52},
       {"any step: file number outside 1 to 255", "readNumberField -1",
        [](Board& b) { b.files.readNumberField(-1); }, 52},
       {"open: a file is open under the number", "the witness's number",
-       [](Board& b) { b.files.openTextFile("RAVLIN.BBS", kWitnessWriter, FileMode::kReading); },
-       55},
+       [](Board& b) { b.files.openTextFile("RAVLIN.BBS", kWitnessWriter); }, 55},
       {"open for writing: the name is that of an open file", "the file being read",
-       [](Board& b) { b.files.openTextFile("..\\files\\all.txt", 1, FileMode::kWriting); }, 55},
+       openNew("..\\files\\all.txt"), 55},
       {"open for writing: the name is that of an open file", "the file being written",
-       [](Board& b) { b.files.openTextFile("\\LM\\WORK\\witness.out", 1, FileMode::kWriting); },
-       55},
+       openNew("\\LM\\WORK\\witness.out"), 55},
+      {"open for writing: the name is that of an open file", "replacing the file being read",
+       [](Board& b) { openSuccessor(b.host, b.files, "ALL.TMP", "..\\files\\all.txt", 1); }, 55},
+      {"open for writing: the name is that of an open file",
+       "the same file by another name",
+       [](Board& b) {
+         b.host.link("/lm/files/ALL.TXT", "/lm/work/ALL.BBS");
+         openSuccessor(b.host, b.files, "TEMP.BBS", "ALL.BBS", 1);
+       },
+       55,
+       {"/lm/work/ALL.BBS"}},
       {"open: path not found", "reading",
-       [](Board& b) { b.files.openTextFile("NODIR\\RAVLIN.BBS", 1, FileMode::kReading); }, 76},
-      {"open: path not found", "writing",
-       [](Board& b) { b.files.openTextFile("NODIR\\TEMP.BBS", 1, FileMode::kWriting); }, 76},
-      {"open: path not found", "a file used as a directory",
-       [](Board& b) { b.files.openTextFile("RAVLIN.BBS\\X", 1, FileMode::kWriting); }, 76},
+       [](Board& b) { b.files.openTextFile("NODIR\\RAVLIN.BBS", 1); }, 76},
+      {"open: path not found", "writing", openNew("NODIR\\TEMP.BBS"), 76},
+      {"open: path not found", "a file used as a directory", openNew("RAVLIN.BBS\\X"), 76},
       {"open: path not found", "host: ENOTDIR",
        hostFails(HostCall::kOpenForReading, ENOTDIR, openListForReading), 76},
       {"open: a directory on the way cannot be listed to find a name without regard to case",
        "no descriptor left: EMFILE",
-       hostFails(HostCall::kList, EMFILE,
-                 [](Board& b) { b.files.openTextFile("ravlin.bbs", 1, FileMode::kReading); }),
+       hostFails(HostCall::kList, EMFILE, [](Board& b) { b.files.openTextFile("ravlin.bbs", 1); }),
        67},
       {"open: a directory on the way cannot be listed to find a name without regard to case",
-       "none left in the system: ENFILE",
-       hostFails(HostCall::kList, ENFILE,
-                 [](Board& b) { b.files.openTextFile("sub\\X", 1, FileMode::kWriting); }),
+       "none left in the system: ENFILE", hostFails(HostCall::kList, ENFILE, openNew("sub\\X")),
        67},
       {"open: a directory on the way cannot be listed to find a name without regard to case",
        "no memory: ENOMEM",
-       hostFails(HostCall::kList, ENOMEM,
-                 [](Board& b) { b.files.openTextFile("ravlin.bbs", 1, FileMode::kReading); }),
+       hostFails(HostCall::kList, ENOMEM, [](Board& b) { b.files.openTextFile("ravlin.bbs", 1); }),
        7},
       {"open: a directory on the way cannot be listed to find a name without regard to case",
        "no read access: EACCES",
        hostFails(
-           HostCall::kList, EACCES,
-           [](Board& b) { b.files.openTextFile("..\\FILES\\all.txt", 1, FileMode::kReading); },
+           HostCall::kList, EACCES, [](Board& b) { b.files.openTextFile("..\\FILES\\all.txt", 1); },
            "/lm/files"),
        75},
       {"open: access denied by a sharing or lock violation", "host: ETXTBSY",
-       hostFails(HostCall::kOpenForWriting, ETXTBSY, openListForWriting), 70},
+       hostFails(HostCall::kCreateNew, ETXTBSY, openSuccessorOfList), 70},
       {"open: access denied by a sharing or lock violation", "host: EBUSY",
        hostFails(HostCall::kOpenForReading, EBUSY, openListForReading), 70},
-      {"open: access denied otherwise", "read-only file",
-       [](Board& b) { b.files.openTextFile("locked.bbs", 1, FileMode::kWriting); }, 75},
-      {"open: access denied otherwise", "directory for writing",
-       [](Board& b) { b.files.openTextFile("SUB", 1, FileMode::kWriting); }, 75},
+      {"open: access denied otherwise", "read-only file", checkForWritingOf("locked.bbs"), 75},
+      {"open: access denied otherwise", "in the place of a read-only file",
+       [](Board& b) { openSuccessor(b.host, b.files, "TEMP.BBS", "locked.bbs", 1); }, 75},
+      {"open: access denied otherwise", "directory for writing", checkForWritingOf("SUB"), 75},
+      {"open: access denied otherwise", "a new file where a directory is", openNew("SUB"), 75},
       {"open: access denied otherwise", "directory for reading",
-       [](Board& b) { b.files.openTextFile("SUB", 1, FileMode::kReading); }, 75},
+       [](Board& b) { b.files.openTextFile("SUB", 1); }, 75},
       {"open: access denied otherwise", "host: EACCES",
        hostFails(HostCall::kOpenForReading, EACCES, openListForReading), 75},
       {"open: access denied otherwise", "host: EPERM",
-       hostFails(HostCall::kOpenForWriting, EPERM, openListForWriting), 75},
+       hostFails(HostCall::kCreateNew, EPERM, openSuccessorOfList), 75},
       {"open for reading: any other refusal", "missing file",
-       [](Board& b) { b.files.openTextFile("NONE.TXT", 1, FileMode::kReading); }, 53},
+       [](Board& b) { b.files.openTextFile("NONE.TXT", 1); }, 53},
       {"open for reading: any other refusal", "host: EINVAL",
        hostFails(HostCall::kOpenForReading, EINVAL, openListForReading), 53},
       {"open for writing: creating denied, no free directory entry", "host: EMFILE",
-       hostFails(HostCall::kCreate, EMFILE, openTempForWriting), 67},
+       hostFails(HostCall::kCreateNew, EMFILE, openTempForWriting), 67},
       {"open for writing: creating denied otherwise", "host: EACCES",
-       hostFails(HostCall::kCreate, EACCES, openTempForWriting), 75},
+       hostFails(HostCall::kCreateNew, EACCES, openTempForWriting), 75},
+      {"open for writing: creating denied otherwise", "the old name not removed: EACCES",
+       hostFails(HostCall::kRemoveName, EACCES, openTempForWriting), 75},
       {"open for writing: any other refusal", "host: EMFILE",
-       hostFails(HostCall::kOpenForWriting, EMFILE, openListForWriting), 67},
-      {"open for writing: any other refusal", "host: ENFILE after the create",
-       [](Board& b) {
-         b.host.failOn(HostCall::kOpenForWriting, 2, ENFILE);
-         openTempForWriting(b);
-       },
-       67, temp},
+       hostFails(HostCall::kCreateNew, EINVAL, openSuccessorOfList), 67},
+      {"open for writing: any other refusal", "the list's identity not given: EINVAL",
+       hostFails(HostCall::kChangePermissions, EINVAL, openSuccessorOfList), 67, temp},
 
       // Reading and writing.
       {"reads and writes: no file open under the number", "readField",
@@ -383,7 +388,7 @@ std::vector<FaultCase> faultCases() {
        [](Board& b) {
          EXPECT_EQ(numberedLines("TEMP line ", kTempLines).substr(0, 300), b.host.text(kTempPath));
          // The file was closed, so its number is free again.
-         b.files.openTextFile("TEMP.BBS", 1, FileMode::kReading);
+         b.files.openTextFile("TEMP.BBS", 1);
          b.files.closeTextFile(1);
        }},
       {"write-out: the host takes fewer bytes than handed", "disk full at close",
@@ -418,18 +423,20 @@ std::vector<FaultCase> faultCases() {
        }},
       {"read, write-out, close: the host reports a failure", "read: EINVAL",
        hostFails(HostCall::kRead, EINVAL, readList), 75},
-      {"read, write-out, close: the host reports a failure", "cut: EPERM",
-       hostFails(HostCall::kTruncate, EPERM, [](Board& b) { writeTemp(b); }), 75, temp},
+      {"read, write-out, close: the host reports a failure", "write: EINVAL",
+       hostFails(
+           HostCall::kWrite, EINVAL, [](Board& b) { writeTemp(b); }, kTempPath),
+       75, temp},
       {"read, write-out, close: the host reports a failure", "close: EBADF",
        hostFails(HostCall::kClose, EBADF, closeTemp, kTempPath), 75, temp, tempHoldsEverything},
 
       // Hardware faults, in every step that can meet them.
-      {"hardware: write-protected, sharing or lock violation", "open-write: EROFS",
-       hostFails(HostCall::kOpenForWriting, EROFS, openListForWriting), 70},
+      {"hardware: write-protected, sharing or lock violation", "remove: EROFS",
+       hostFails(HostCall::kRemoveName, EROFS, openSuccessorOfList), 70},
       {"hardware: write-protected, sharing or lock violation", "create: EROFS",
-       hostFails(HostCall::kCreate, EROFS, openTempForWriting), 70},
-      {"hardware: write-protected, sharing or lock violation", "cut: EROFS",
-       hostFails(HostCall::kTruncate, EROFS, [](Board& b) { writeTemp(b); }), 70, temp},
+       hostFails(HostCall::kCreateNew, EROFS, openTempForWriting), 70},
+      {"hardware: write-protected, sharing or lock violation", "chown: EROFS",
+       hostFails(HostCall::kChangeOwner, EROFS, openSuccessorOfList), 70, temp},
       {"hardware: write-protected, sharing or lock violation", "write: EROFS",
        hostFails(
            HostCall::kWrite, EROFS, [](Board& b) { writeTemp(b); }, kTempPath),
@@ -440,8 +447,8 @@ std::vector<FaultCase> faultCases() {
        70, temp},
       {"hardware: a unit the system does not know", "open-read: ENXIO",
        hostFails(HostCall::kOpenForReading, ENXIO, openListForReading), 68},
-      {"hardware: a unit the system does not know", "open-write: ENODEV",
-       hostFails(HostCall::kOpenForWriting, ENODEV, openListForWriting), 68},
+      {"hardware: a unit the system does not know", "create: ENODEV",
+       hostFails(HostCall::kCreateNew, ENODEV, openSuccessorOfList), 68},
       {"hardware: a unit the system does not know", "read: ENXIO",
        hostFails(HostCall::kRead, ENXIO, readList), 68},
       {"hardware: a unit the system does not know", "looking at the list: ENODEV",
@@ -449,7 +456,7 @@ std::vector<FaultCase> faultCases() {
       {"hardware: any other fault", "open-read: EIO",
        hostFails(HostCall::kOpenForReading, EIO, openListForReading), 57},
       {"hardware: any other fault", "create: EIO",
-       hostFails(HostCall::kCreate, EIO, openTempForWriting), 57},
+       hostFails(HostCall::kCreateNew, EIO, openTempForWriting), 57},
       {"hardware: any other fault", "read: EIO", hostFails(HostCall::kRead, EIO, readList), 57},
       {"hardware: any other fault", "write: EIO",
        hostFails(

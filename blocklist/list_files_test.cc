@@ -54,7 +54,7 @@ TEST_F(ListFilesTest, RelativePathTakesNamesRelativeToNewDirectory) {
   host_.put("/lm/work/WORK/RAVLIN.BBS", "inner");
   changeDirectory(host_, "WORK");
   EXPECT_EQ(currentDirectory(), "/lm/work");
-  files_.openTextFile("WORK\\RAVLIN.BBS", 1, FileMode::kReading);
+  files_.openTextFile("WORK\\RAVLIN.BBS", 1);
   EXPECT_EQ(lineOf(files_, 1), "inner");
   files_.closeTextFile(1);
 }
@@ -127,8 +127,8 @@ TEST_F(ListFilesTest, RefusedReplacementLeavesBothFiles) {
       host.put("/lm/work/RAVLIN.BBS", "old list");
     }
     if (what == "list read-only") host.setReadOnly("/lm/work/RAVLIN.BBS");
-    if (what == "list open") files.openTextFile("ravlin.bbs", 3, FileMode::kReading);
-    if (what == "temp open") files.openTextFile("temp.bbs", 1, FileMode::kReading);
+    if (what == "list open") files.openTextFile("ravlin.bbs", 3);
+    if (what == "temp open") files.openTextFile("temp.bbs", 1);
     if (what == "temp wildcard") temp = "TEMP.B?S";
     EXPECT_EQ(errorOf([&] { replaceByNames(host, files, temp, "RAVLIN.BBS"); }), c.raised);
     EXPECT_TRUE(host.logOf(HostCall::kSyncDirectory).empty());
@@ -145,7 +145,7 @@ TEST_F(ListFilesTest, RefusedReplacementLeavesBothFiles) {
 TEST_F(ListFilesTest, ListOpenUnderAnySpellingIs55) {
   host_.put("/lm/work/TEMP.BBS", "new list");
   host_.put("/lm/work/RAVLIN.BBS", "old list");
-  files_.openTextFile("ravlin.bbs", 3, FileMode::kReading);
+  files_.openTextFile("ravlin.bbs", 3);
   for (const char* name :
        {"C:\\LM\\WORK\\RAVLIN.BBS", "/lm/work/ravlin.bbs", "..\\WORK\\Ravlin.Bbs"}) {
     SCOPED_TRACE(name);
@@ -244,7 +244,7 @@ TEST_F(RealListFilesTest, ChangesProcessCurrentDirectory) {
   put("work/RAVLIN.BBS", "list");
   changeDirectory(*host_, "WORK");
   EXPECT_EQ(std::filesystem::current_path(), root_ / "work");
-  files_.openTextFile("ravlin.bbs", 1, FileMode::kReading);
+  files_.openTextFile("ravlin.bbs", 1);
   EXPECT_EQ(lineOf(files_, 1), "list");
   files_.closeTextFile(1);
   EXPECT_EQ(errorOf([&] { changeDirectory(*host_, "NODIR"); }), 76);

@@ -68,7 +68,7 @@ void buildList(Services& services, const Configuration& configuration) {
   const int workDirectory = lockWorkDirectory(services.host, listPath, allfilesPath);
   // The allfiles list is opened, and its first item skipped, before the list is looked
   // at: a missing or empty allfiles list leaves everything as it was.
-  files.openTextFile(allfilesPath, kAllfiles, FileMode::kReading);
+  files.openTextFile(allfilesPath, kAllfiles);
   files.readField(kAllfiles);
   // The list is checked as opening it for writing would, and the new list is written
   // beside it, so that the old one is whole until the new one is.
@@ -107,7 +107,7 @@ void updateList(Services& services, const Configuration& configuration) {
   const ListFiles lists = listFilesOf(services.host, workDirectory, listPath, tempPath);
   files.openNewTextFile(lists.directory, lists.tempName, lists.temp, kListOut,
                         files.identityToKeep(lists.directory, lists.listName));
-  files.openTextFile(allfilesPath, kAllfiles, FileMode::kReading);
+  files.openTextFile(allfilesPath, kAllfiles);
   writePatternLines(files, kListOut, configuration);
   files.readField(kAllfiles);
 

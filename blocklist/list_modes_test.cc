@@ -61,7 +61,10 @@ TEST_F(ListModesTest, FullBuildReadsTheFirstItemThenWritesTheNewListBesideTheOld
   EXPECT_LT(firstRead, made);
   EXPECT_LT(made, synced);
   EXPECT_LT(synced, replaced);
-  EXPECT_EQ(-1, placeOf("open-write")) << "the list itself is never written";
+  // The list itself is never written, made or removed: only the rename replaces it.
+  for (const char* call : {"create-new", "write", "remove"}) {
+    EXPECT_EQ(-1, placeOf(std::string(call) + " /lm/ravlin/WORK/RAVLIN.BBS")) << call;
+  }
   EXPECT_EQ(crlf({"*.EXE", "NEW.ZIP", "OLD.ZIP"}), host_.text("/lm/ravlin/WORK/RAVLIN.BBS"));
   EXPECT_FALSE(host_.exists("/lm/ravlin/WORK/TEMP.BBS"));
 }

@@ -10,6 +10,7 @@
 
 #include "blocklist/entry_lines.h"
 #include "testing/fake_host.h"
+#include "testing/new_text_files.h"
 #include "testing/run_time_errors.h"
 #include "textio/text_file.h"
 
@@ -22,7 +23,7 @@ constexpr int kOldList = 3;
 
 // The old list's open, as the update makes it.
 std::function<void()> openList(TextFiles& files) {
-  return [&files] { files.openTextFile(kListPath, kOldList, FileMode::kReading); };
+  return [&files] { files.openTextFile(kListPath, kOldList); };
 }
 
 // An answer of isListed: 1 listed, 0 not listed, or the negated number of the run-time
@@ -39,11 +40,11 @@ Answer answerOf(auto&& ask) {
 // a pattern line, as the lists ravlin writes begin, then read as one item.
 std::string readBack(FakeHost& host, std::string_view name) {
   TextFiles files(host);
-  files.openTextFile("\\LM\\WORK\\KEY.TMP", 4, FileMode::kWriting);
+  openNewFile(host, files, "\\LM\\WORK\\KEY.TMP", 4);
   files.writeLine(4, "*.EXE");
   files.writeLine(4, name);
   files.closeTextFile(4);
-  files.openTextFile("\\LM\\WORK\\KEY.TMP", 4, FileMode::kReading);
+  files.openTextFile("\\LM\\WORK\\KEY.TMP", 4);
   files.readField(4);
   std::string key = files.readField(4);
   files.closeTextFile(4);
@@ -57,7 +58,7 @@ Answer freshScan(FakeHost& host, std::string_view entryLine) {
   const std::string key = readBack(host, entryName(entryLine));
   TextFiles files(host);
   return answerOf([&] {
-    files.openTextFile(kListPath, kOldList, FileMode::kReading);
+    files.openTextFile(kListPath, kOldList);
     bool found = false;
     while (!found && !files.atEnd(kOldList)) found = files.readField(kOldList) == key;
     files.closeTextFile(kOldList);
@@ -253,7 +254,7 @@ TEST(ListedNamesTest, LookingAheadInTheEntriesFileChangesNoAnswer) {
   host.put(kListHostPath, oldList);
   host.put("/lm/work/ALLFILES.TXT", allfiles);
   TextFiles files(host);
-  files.openTextFile("\\LM\\WORK\\ALLFILES.TXT", 2, FileMode::kReading);
+  files.openTextFile("\\LM\\WORK\\ALLFILES.TXT", 2);
   std::string buffer;
   files.readLine(2, buffer);
   ListedNames listed(files, openList(files), kOldList, 2);

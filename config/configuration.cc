@@ -26,7 +26,7 @@ bool extensionCountFits(float count) {
 }
 
 void loadConfiguration(TextFiles& files, Configuration& configuration) {
-  files.openTextFile(kConfigurationFile, kConfigurationNumber, FileMode::kReading);
+  files.openTextFile(kConfigurationFile, kConfigurationNumber);
   configuration.workDirectory = files.readField(kConfigurationNumber);
   configuration.allfilesDirectory = files.readField(kConfigurationNumber);
   configuration.allfilesName = files.readField(kConfigurationNumber);

@@ -10,6 +10,7 @@
 #include "testing/dialogue.h"
 #include "testing/fake_console.h"
 #include "testing/fake_host.h"
+#include "testing/new_text_files.h"
 #include "textio/text_file.h"
 
 namespace ravlin {
@@ -26,7 +27,7 @@ class EndSequenceFaultTest : public testing::Test {
     console_.setTerminal(false, false);
     end_.addEndStep([this] { files_.closeAllTextFiles(); });
     for (int number = 1; number <= 3; ++number) {
-      files_.openTextFile(nameOf(number), number, FileMode::kWriting);
+      openNewFile(host_, files_, nameOf(number), number);
       // Number n gets 20 + 30 n lines: all three have blocks handed over and a rest.
       for (int i = 0; i < linesOf(number); ++i) files_.writeLine(number, lineOf(number, i));
     }

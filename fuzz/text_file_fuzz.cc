@@ -26,7 +26,6 @@
 namespace {
 
 using ravlin::FakeHost;
-using ravlin::FileMode;
 using ravlin::lineOf;
 using ravlin::RunTimeError;
 using ravlin::TextFiles;
@@ -54,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeHost host;
   host.put("/IN.TXT", bytes);
   TextFiles files(host);
-  files.openTextFile("C:\\IN.TXT", kNumber, FileMode::kReading);
+  files.openTextFile("C:\\IN.TXT", kNumber);
 
   bool onlyAtEnd = scriptLength > 0;
   for (std::size_t i = 0; i < scriptLength; ++i) onlyAtEnd = onlyAtEnd && script[i] % 4 == 3;

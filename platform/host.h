@@ -100,11 +100,6 @@ class Host {
   /// Opens an existing file for reading only; a directory is refused with EISDIR, as DOS
   /// refuses to open one.
   virtual HostError openForReading(const std::string& path, HostHandle& handle) = 0;
-  /// Opens an existing file for writing only, neither creating nor cutting it.
-  virtual HostError openForWriting(const std::string& path, HostHandle& handle) = 0;
-  /// Creates an empty file (normal permissions) if it does not exist; leaves an existing
-  /// one as it is.
-  virtual HostError createFile(const std::string& path) = 0;
   /// Gives an open file these permission bits (no umask), and this owner and group
   /// (kUnchangedId leaves one as it is); EPERM when the process may not.
   virtual HostError changePermissions(HostHandle handle, unsigned permissions) = 0;
@@ -116,8 +111,6 @@ class Host {
   /// Writes `size` bytes; `taken` tells how many the host took (fewer on a full disk).
   virtual HostError write(HostHandle handle, const char* bytes, std::size_t size,
                           std::size_t& taken) = 0;
-  /// Cuts the file to empty.
-  virtual HostError truncate(HostHandle handle) = 0;
   /// Puts what was written on the disk.
   virtual HostError sync(HostHandle handle) = 0;
   virtual HostError close(HostHandle handle) = 0;

@@ -88,12 +88,19 @@ class HostContractTest : public ::testing::TestWithParam<HostKind> {
   Host& host() { return harness_->host(); }
   std::string path(const std::string& name) const { return harness_->root() + "/" + name; }
 
-  // Writes a whole file through the Host, as a text file's open, write-out and close do.
+  // Writes a whole file through the Host, as a new text file's making, write-out and close
+  // do: whatever had the name removed, a new file made where nothing is.
   void put(const std::string& name, const std::string& bytes) {
-    ASSERT_EQ(host().createFile(path(name)), 0);
+    const std::size_t slash = name.rfind('/');
+    const std::string where =
+        slash == std::string::npos ? harness_->root() : path(name.substr(0, slash));
+    HostHandle directory = -1;
+    ASSERT_EQ(host().openDirectory(kCurrentDirectoryHandle, where, directory), 0);
+    const std::string last = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    const HostError removed = host().removeNameAt(directory, last);
+    ASSERT_TRUE(removed == 0 || removed == ENOENT) << removed;
     HostHandle handle = -1;
-    ASSERT_EQ(host().openForWriting(path(name), handle), 0);
-    ASSERT_EQ(host().truncate(handle), 0);
+    ASSERT_EQ(host().createNewAt(directory, last, 0666, handle), 0);
     std::size_t taken = 0;
     ASSERT_EQ(host().write(handle, bytes.data(), bytes.size(), taken), 0);
     ASSERT_EQ(taken, bytes.size());
@@ -134,7 +141,6 @@ TEST_P(HostContractTest, MissingFileIsEnoent) {
   HostFileStatus status;
   std::vector<std::string> names;
   EXPECT_EQ(host().openForReading(path("missing"), handle), ENOENT);
-  EXPECT_EQ(host().openForWriting(path("missing"), handle), ENOENT);
   EXPECT_EQ(host().status(path("missing"), status), ENOENT);
   const HostHandle directory = root();
   EXPECT_EQ(host().renameReplacingAt(directory, "missing", directory, "other"), ENOENT);
@@ -146,33 +152,18 @@ TEST_P(HostContractTest, MissingFileIsEnoent) {
   EXPECT_EQ(host().changeDirectory(path("missing")), ENOENT);
   // A directory missing on the way is ENOENT too; a file on the way is ENOTDIR.
   EXPECT_EQ(host().openForReading(path("nodir/x"), handle), ENOENT);
-  EXPECT_EQ(host().createFile(path("nodir/x")), ENOENT);
+  EXPECT_EQ(host().createNewAt(directory, "nodir/x", 0666, handle), ENOENT);
+  EXPECT_EQ(host().removeNameAt(directory, "nodir/x"), ENOENT);
   EXPECT_EQ(host().openForReading(path("file/x"), handle), ENOTDIR);
-  EXPECT_EQ(host().createFile(path("file/x")), ENOTDIR);
+  EXPECT_EQ(host().createNewAt(directory, "file/x", 0666, handle), ENOTDIR);
+  EXPECT_EQ(host().removeNameAt(directory, "file/x"), ENOTDIR);
   EXPECT_EQ(text("missing"), "<errno " + std::to_string(ENOENT) + ">");
-}
-
-TEST_P(HostContractTest, OpensForWritingWithoutCreatingOrCutting) {
-  HostHandle handle = -1;
-  ASSERT_EQ(host().openForWriting(path("new"), handle), ENOENT);
-  HostFileStatus status;
-  EXPECT_EQ(host().status(path("new"), status), ENOENT);
-
-  put("old", "abcdef");
-  ASSERT_EQ(host().createFile(path("old")), 0);
-  EXPECT_EQ(text("old"), "abcdef");
-  ASSERT_EQ(host().openForWriting(path("old"), handle), 0);
-  std::size_t taken = 0;
-  ASSERT_EQ(host().write(handle, "XY", 2, taken), 0);
-  ASSERT_EQ(host().close(handle), 0);
-  EXPECT_EQ(text("old"), "XYcdef");
 }
 
 TEST_P(HostContractTest, RefusesDirectoryAsFile) {
   harness_->makeDirectory(path("dir"));
   HostHandle handle = -1;
   EXPECT_EQ(host().openForReading(path("dir"), handle), EISDIR);
-  EXPECT_EQ(host().openForWriting(path("dir"), handle), EISDIR);
   put("file", "x");
   const HostHandle directory = root();
   EXPECT_EQ(host().renameReplacingAt(directory, "file", directory, "dir"), EISDIR);
@@ -231,10 +222,9 @@ TEST_P(HostContractTest, ListsEntriesWithoutDotEntries) {
 }
 
 TEST_P(HostContractTest, ReaderOfFileBeingWrittenSeesOnlyWhatWasWritten) {
-  ASSERT_EQ(host().createFile(path("TEMP.BBS")), 0);
   HostHandle writer = -1;
   HostHandle reader = -1;
-  ASSERT_EQ(host().openForWriting(path("TEMP.BBS"), writer), 0);
+  ASSERT_EQ(host().createNewAt(root(), "TEMP.BBS", 0666, writer), 0);
   ASSERT_EQ(host().openForReading(path("TEMP.BBS"), reader), 0);
   char buffer[16];
   std::size_t got = 99;
@@ -264,16 +254,20 @@ TEST_P(HostContractTest, StatusTellsOwnerWriteBit) {
   EXPECT_FALSE(b.ownerWritable);
 }
 
+// A name is removed or replaced whatever the file's owner-write bit: the read-only check
+// is the callers' own.
 TEST_P(HostContractTest, LeavesReadOnlyCheckToCallers) {
-  if (!harness_->runsAsRoot()) GTEST_SKIP() << "only root passes the permission check";
   put("ro", "old");
   harness_->makeReadOnly(path("ro"));
-  HostHandle handle = -1;
-  ASSERT_EQ(host().openForWriting(path("ro"), handle), 0);
-  EXPECT_EQ(host().close(handle), 0);
   put("new", "list");
   const HostHandle directory = root();
   EXPECT_EQ(host().renameReplacingAt(directory, "new", directory, "ro"), 0);
+  EXPECT_EQ(text("ro"), "list");
+  put("gone", "x");
+  harness_->makeReadOnly(path("gone"));
+  EXPECT_EQ(host().removeNameAt(directory, "gone"), 0);
+  HostFileStatus status;
+  EXPECT_EQ(host().status(path("gone"), status), ENOENT);
 }
 
 TEST_P(HostContractTest, CreatesNewFilesOnlyWhereNothingIs) {
@@ -375,10 +369,10 @@ class FakeHostTest : public ::testing::Test {
  protected:
   FakeHostTest() { host_.makeDirectory("/lm/work"); }
 
-  HostHandle openForWriting(const std::string& path) {
+  // A new file of /lm/work, open for writing.
+  HostHandle createNew(const std::string& name) {
     HostHandle handle = -1;
-    EXPECT_EQ(host_.createFile(path), 0);
-    EXPECT_EQ(host_.openForWriting(path, handle), 0);
+    EXPECT_EQ(host_.createNewAt(work(), name, 0666, handle), 0);
     return handle;
   }
 
@@ -396,15 +390,14 @@ class FakeHostTest : public ::testing::Test {
 };
 
 TEST_F(FakeHostTest, LogsEachCallWithPathAndCount) {
-  work();
-  const HostHandle handle = openForWriting("/lm/work/TEMP.BBS");
+  const HostHandle handle = createNew("TEMP.BBS");
   std::size_t taken = 0;
   ASSERT_EQ(host_.write(handle, std::string(512, 'x').data(), 512, taken), 0);
   ASSERT_EQ(host_.close(handle), 0);
   ASSERT_EQ(host_.renameReplacingAt(work(), "TEMP.BBS", work(), "RAVLIN.BBS"), 0);
   const std::vector<std::string> expected = {
-      "create /lm/work/TEMP.BBS", "open-write /lm/work/TEMP.BBS", "write /lm/work/TEMP.BBS 512",
-      "close /lm/work/TEMP.BBS", "rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS"};
+      "create-new /lm/work/TEMP.BBS", "write /lm/work/TEMP.BBS 512", "close /lm/work/TEMP.BBS",
+      "rename-replace /lm/work/TEMP.BBS /lm/work/RAVLIN.BBS"};
   EXPECT_EQ(host_.log(), expected);
   EXPECT_EQ(host_.logOf(HostCall::kWrite), std::vector<std::string>{"write /lm/work/TEMP.BBS 512"});
   EXPECT_EQ(host_.openHandleCount(), 0u);
@@ -437,7 +430,7 @@ TEST_F(FakeHostTest, PlannedFaultThatNeverFiresFailsTheTest) {
 TEST_F(FakeHostTest, FullDiskTakesWhatFits) {
   host_.put("/lm/work/OLD", "1234");
   host_.setCapacity(10);
-  const HostHandle handle = openForWriting("/lm/work/NEW");
+  const HostHandle handle = createNew("NEW");
   std::size_t taken = 0;
   EXPECT_EQ(host_.write(handle, "abcdefgh", 8, taken), ENOSPC);
   EXPECT_EQ(taken, 6u);
@@ -462,13 +455,13 @@ TEST_F(FakeHostTest, RenameBetweenFileSystemsIsExdev) {
 
 TEST_F(FakeHostTest, CrashKeepsOnlySyncedBytesAndFinishedRenames) {
   host_.put("/lm/work/RAVLIN.BBS", "old list");
-  const HostHandle synced = openForWriting("/lm/work/TEMP.BBS");
+  const HostHandle synced = createNew("TEMP.BBS");
   std::size_t taken = 0;
   ASSERT_EQ(host_.write(synced, "new list", 8, taken), 0);
   ASSERT_EQ(host_.sync(synced), 0);
   ASSERT_EQ(host_.write(synced, " and more", 9, taken), 0);
   ASSERT_EQ(host_.renameReplacingAt(work(), "TEMP.BBS", work(), "RAVLIN.BBS"), 0);
-  const HostHandle unsynced = openForWriting("/lm/work/OTHER");
+  const HostHandle unsynced = createNew("OTHER");
   ASSERT_EQ(host_.write(unsynced, "lost", 4, taken), 0);
   host_.crash();
   EXPECT_EQ(host_.text("/lm/work/RAVLIN.BBS"), "new list");

@@ -71,7 +71,7 @@ class PosixHost final : public Host {
     const int fd =
         unlessInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
     if (fd == -1) return errno;
-    // Linux opens a directory for reading; DOS refuses it, as opening for writing does.
+    // Linux opens a directory for reading; DOS refuses it.
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       ::close(fd);
@@ -79,24 +79,6 @@ class PosixHost final : public Host {
     }
     handle = fd;
     return 0;
-  }
-
-  HostError openForWriting(const std::string& path, HostHandle& handle) override {
-    const int fd =
-        unlessInterrupted([&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); });
-    if (fd == -1) return errno;
-    handle = fd;
-    return 0;
-  }
-
-  HostError createFile(const std::string& path) override {
-    // O_EXCL so that an existing file is neither cut nor opened (a read-only one would be
-    // refused to a user other than root).
-    const int fd = retryOnInterrupt([&] {
-      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    });
-    if (fd == -1) return errno == EEXIST ? 0 : errno;
-    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
   }
 
   HostError changePermissions(HostHandle handle, unsigned permissions) override {
@@ -131,13 +113,6 @@ class PosixHost final : public Host {
       taken += static_cast<std::size_t>(count);
     }
     return 0;
-  }
-
-  HostError truncate(HostHandle handle) override {
-    // A device (/dev/null, /dev/full, a terminal) has nothing to cut, as a DOS device had not.
-    struct stat status;
-    if (::fstat(handle, &status) == 0 && !S_ISREG(status.st_mode)) return 0;
-    return retryOnInterrupt([&] { return ::ftruncate(handle, 0); }) == 0 ? 0 : errno;
   }
 
   HostError sync(HostHandle handle) override {

@@ -13,9 +13,9 @@ namespace ravlin {
 namespace {
 
 constexpr std::string_view kCallNames[] = {
-    "open-read", "open-write", "create",   "create-new",   "chmod",  "chown",          "read",
-    "rewind",    "write",      "truncate", "sync",         "close",  "status",         "lstat",
-    "fstat",     "readlink",   "list",     "open-dir",     "remove", "rename-replace", "sync-dir",
+    "open-read", "create-new", "chmod",    "chown",        "read",           "rewind",
+    "write",     "sync",       "close",    "status",       "lstat",          "fstat",
+    "readlink",  "list",       "open-dir", "remove",       "rename-replace", "sync-dir",
     "lock",      "chdir",      "getcwd",   "set-identity",
 };
 
@@ -191,19 +191,6 @@ HostError FakeHost::openForReading(const std::string& path, HostHandle& handle) 
   return openHandle(path, false, handle);
 }
 
-HostError FakeHost::openForWriting(const std::string& path, HostHandle& handle) {
-  if (HostError e = enter(HostCall::kOpenForWriting, path)) return e;
-  return openHandle(path, true, handle);
-}
-
-HostError FakeHost::createFile(const std::string& path) {
-  if (HostError e = enter(HostCall::kCreate, path)) return e;
-  const Walk where = walk(path);
-  if (where.error) return where.error;
-  if (where.node == nullptr) addNode(where.path, false);
-  return 0;
-}
-
 std::string FakeHost::pathIn(HostHandle directory, const std::string& name) const {
   auto found = directories_.find(directory);
   if (found == directories_.end()) return {};
@@ -295,15 +282,6 @@ HostError FakeHost::write(HostHandle handle, const char* bytes, std::size_t size
   }
   taken = fits;
   return fits < size ? ENOSPC : 0;
-}
-
-HostError FakeHost::truncate(HostHandle handle) {
-  Handle* open = handleFor(handle);
-  if (HostError e = enter(HostCall::kTruncate, open ? open->path : "?")) return e;
-  if (open == nullptr) return EBADF;
-  if (!open->writing) return EINVAL;  // Linux's answer for a descriptor not open for writing
-  open->file->bytes.clear();          // the position stays, as ftruncate leaves it
-  return 0;
 }
 
 HostError FakeHost::sync(HostHandle handle) {

@@ -41,15 +41,12 @@ namespace ravlin {
 /// The calls of the Host, as the log and the fault plan name them.
 enum class HostCall {
   kOpenForReading,     // "open-read"
-  kOpenForWriting,     // "open-write"
-  kCreate,             // "create"
   kCreateNew,          // "create-new" (createNewAt)
   kChangePermissions,  // "chmod"
   kChangeOwner,        // "chown"
   kRead,               // "read"
   kRewind,             // "rewind"
   kWrite,              // "write"
-  kTruncate,           // "truncate"
   kSync,               // "sync"
   kClose,              // "close"
   kStatus,             // "status"
@@ -80,15 +77,12 @@ class FakeHost final : public Host {
   // inside a directory handle are logged, and planned, with the path of the name in the
   // directory, as the path steps are; openForReadingAt as "open-read".
   HostError openForReading(const std::string& path, HostHandle& handle) override;
-  HostError openForWriting(const std::string& path, HostHandle& handle) override;
-  HostError createFile(const std::string& path) override;
   HostError changePermissions(HostHandle handle, unsigned permissions) override;
   HostError changeOwner(HostHandle handle, unsigned owner, unsigned group) override;
   HostError read(HostHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
   HostError rewind(HostHandle handle) override;
   HostError write(HostHandle handle, const char* bytes, std::size_t size,
                   std::size_t& taken) override;
-  HostError truncate(HostHandle handle) override;
   HostError sync(HostHandle handle) override;
   HostError close(HostHandle handle) override;
   HostError status(const std::string& path, HostFileStatus& status) override;

@@ -144,6 +144,28 @@ TEST_F(RealFaultsTest, UpdateOnAFileSystemThatFillsUpKeepsTheOldList) {
   EXPECT_FALSE(board_.exists("WORK/TEMP.BBS")) << "the part written is removed again";
 }
 
+// A disk that takes only part of the list's last write: the rest is handed over again, the
+// disk refuses it, and the run ends with Disk full; the old list is never replaced by the
+// part that was taken.
+TEST_F(RealFaultsTest, ADiskThatTakesPartOfTheLastWriteIsDiskFullAndTheListStays) {
+  SmallFileSystem disk(work(), "64k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const std::string oldList = crlf({"*.EXE", "OLD.ZIP"});
+  // 1500 entries make a list of 21007 bytes, less than one block, which goes to the disk
+  // in one write at the end; 48 KiB of other files and a page of the old list leave it 12 KiB.
+  board_.put("FILES/ALL.TXT", allfilesOf(0, 1500));
+  board_.put("WORK/FILLER", std::string(49152, 'f'));
+  for (const char* mode : {"W", "U"}) {
+    SCOPED_TRACE(mode);
+    board_.put("WORK/RAVLIN.BBS", oldList);
+    const auto result = board_.run({mode}, "\r\n");
+    EXPECT_EQ(61, result.status);
+    EXPECT_TRUE(endsWithReport(result.output, "Disk full")) << tail(result.output);
+    EXPECT_EQ(oldList, board_.text("WORK/RAVLIN.BBS"));
+    EXPECT_FALSE(board_.exists("WORK/TEMP.BBS")) << "the part written is removed again";
+  }
+}
+
 TEST_F(RealFaultsTest, WorkDirectoryOnAReadOnlyFileSystemIsPermissionDenied) {
   SmallFileSystem disk(work(), "64k");
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();

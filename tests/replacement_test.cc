@@ -228,6 +228,107 @@ TEST_F(ReplacementTest, NewListIsWrittenSyncedRenamedAndTheDirectorySynced) {
   }
 }
 
+// The lines of a trace that strace wrote of the calls `calls` of a run of ravlin in the
+// board's root with `mode`, `input` typed, and `inject` (an strace tampering, or empty).
+// Gives the run's exit status and the trace.
+struct Traced {
+  int status = -1;
+  std::vector<std::string> lines;
+};
+
+Traced traced(const Board& board, const char* mode, const std::string& calls,
+              const std::string& inject = {}) {
+  const fs::path trace = board.root().parent_path() / "trace";
+  std::vector<std::string> command = {"strace", "-f", "-y", "-qq", "-o", trace.string()};
+  command.insert(command.end(), {"-e", "trace=" + calls});
+  if (!inject.empty()) command.insert(command.end(), {"-e", "inject=" + inject});
+  command.insert(command.end(), {RAVLIN_BINARY, mode});
+  Traced result;
+  result.status = runPrepared(command, board.root(), "\r\n", board.root().parent_path(), [] {
+    // LeakSanitizer cannot work under ptrace.
+    return ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1) == 0;
+  });
+  std::istringstream lines(fileText(trace));
+  for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
+  return result;
+}
+
+// The new list's name is on the disk before the run ends well: when the work directory's
+// fsync fails, the run ends with its error and the new list in place. A file system that
+// cannot sync a directory (EINVAL) has nothing more to do, and the run ends well.
+TEST_F(ReplacementTest, AFailedFsyncOfTheWorkDirectoryEndsTheRunWithTheNewListInPlace) {
+  if (!testing_support::onPath("strace")) GTEST_SKIP() << "no strace on PATH";
+  const std::string work = fs::canonical(this->work()).string();
+  const struct {
+    const char* error;
+    int status;
+    const char* report;
+  } cases[] = {{"EIO", 57, "Device I/O error"}, {"EINVAL", 0, nullptr}};
+  for (const char* mode : {"W", "U"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(mode) + ", the directory's fsync failing with " + c.error);
+      board_.put("WORK/RAVLIN.BBS", oldList_);
+      // The new list's own fsync is the first, the work directory's the second.
+      const Traced run = traced(board_, mode, "fsync,fdatasync",
+                                std::string("fsync:error=") + c.error + ":when=2");
+      std::vector<std::string> injected;
+      for (const std::string& line : run.lines) {
+        if (line.find("(INJECTED)") != std::string::npos) injected.push_back(line);
+      }
+      ASSERT_EQ(1u, injected.size());
+      EXPECT_NE(std::string::npos, injected[0].find("<" + work + ">")) << injected[0];
+      EXPECT_EQ(c.status, run.status);
+      const std::string output = fileText(board_.root().parent_path() / "prepared.stdout");
+      if (c.report != nullptr) {
+        EXPECT_TRUE(endsWithReport(output, c.report)) << output;
+      }
+      const std::string expected = std::string(mode) == "W"
+                                       ? crlf({"*.EXE", "NEW.ZIP     "})
+                                       : crlf({"*.EXE", "NEW.ZIP     ", "OLD.ZIP"});
+      EXPECT_EQ(expected, board_.text("WORK/RAVLIN.BBS"));
+      EXPECT_FALSE(board_.exists("WORK/TEMP.BBS"));
+    }
+  }
+}
+
+// A new list that takes an old one's place is made so that only the run may open it (mode
+// 0600) until it has the old list's owner, group and mode; one made where there is no old
+// list gets what making a file gives (0666 less the umask) at once.
+TEST_F(ReplacementTest, TheNewListIsTheRunsAloneUntilItHasTheOldListsIdentity) {
+  if (!testing_support::onPath("strace")) GTEST_SKIP() << "no strace on PATH";
+  const std::regex made(R"re("TEMP\.BBS", O_WRONLY\|O_CREAT\|O_EXCL[^,]*, (0[0-7]+)\) = \d+)re");
+  for (const bool oldListThere : {true, false}) {
+    SCOPED_TRACE(oldListThere ? "an old list" : "no old list");
+    fs::remove(work() / "RAVLIN.BBS");
+    if (oldListThere) {
+      board_.put("WORK/RAVLIN.BBS", oldList_);
+      ASSERT_EQ(0, ::chmod((work() / "RAVLIN.BBS").c_str(), 0644));
+    }
+    const Traced run = traced(board_, "W", "openat,fchown,fchmod");
+    ASSERT_EQ(0, run.status);
+    // The kinds of the calls on TEMP.BBS in order, the make with the mode it asks for.
+    std::vector<std::string> steps;
+    for (const std::string& line : run.lines) {
+      std::smatch m;
+      if (std::regex_search(line, m, made)) {
+        steps.push_back("make " + m[1].str());
+      } else if (line.find("TEMP.BBS>") != std::string::npos) {
+        if (line.find("fchown(") != std::string::npos) steps.push_back("chown");
+        if (line.find("fchmod(") != std::string::npos) steps.push_back("chmod");
+      }
+    }
+    const std::vector<std::string> expected =
+        oldListThere ? std::vector<std::string>{"make 0600", "chown", "chmod"}
+                     : std::vector<std::string>{"make 0666"};
+    EXPECT_EQ(expected, steps);
+    struct stat list {};
+    ASSERT_EQ(0, ::stat((work() / "RAVLIN.BBS").c_str(), &list));
+    if (oldListThere) {
+      EXPECT_EQ(0644u, list.st_mode & 07777);
+    }
+  }
+}
+
 // A numeric user and two groups that the system does not know, so that nothing is added to
 // its user database and nothing is left when the test is killed; the kernel's checks of a
 // change of owner or group go by the process's credentials alone.

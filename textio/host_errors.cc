@@ -97,7 +97,6 @@ int errorNumberFor(HostError error, HostStep step, bool directoryMissing) {
   switch (step) {
     case HostStep::kOpenForReading:
       return error::kFileNotFound;
-    case HostStep::kOpenForWriting:
     case HostStep::kCreate:
       return error::kTooManyFiles;
     default:

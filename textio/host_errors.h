@@ -13,8 +13,8 @@ enum class HostStep {
   kOpenForReading,  // a missing file, and other refusals: kFileNotFound
   kOpenByName,      // opening for reading by a name in a directory, never followed: a
                     // link kPathFileAccessError, else as kOpenForReading
-  kOpenForWriting,  // other refusals: kTooManyFiles
-  kCreate,          // creating a missing file: denied kPathFileAccessError, else kTooManyFiles
+  kCreate,          // making a new file for writing, and the steps that make way for it:
+                    // denied kPathFileAccessError, else kTooManyFiles
   kTransfer,        // reading, writing out, closing: other failures kPathFileAccessError
   kReplacedFile,    // looking at the file that a replacement takes the place of:
                     // denied kPathFileAccessError, else kFileNotFound

@@ -24,8 +24,6 @@ std::string nameOf(HostStep step) {
       return "open for reading";
     case HostStep::kOpenByName:
       return "open by name";
-    case HostStep::kOpenForWriting:
-      return "open for writing";
     case HostStep::kCreate:
       return "create";
     case HostStep::kTransfer:
@@ -53,15 +51,14 @@ const MappingRow kRows[] = {
     {ELOOP, HostStep::kOpenByName, kThere, 75},
     {ENOENT, HostStep::kOpenByName, kThere, 53},
     {EACCES, HostStep::kOpenByName, kThere, 75},
-    // Opening for writing: any other refusal is 67.
-    {ENOENT, HostStep::kOpenForWriting, kMissing, 76},
-    {EPERM, HostStep::kOpenForWriting, kThere, 75},
-    {EMFILE, HostStep::kOpenForWriting, kThere, 67},
-    {ENFILE, HostStep::kOpenForWriting, kThere, 67},
-    {EINVAL, HostStep::kOpenForWriting, kThere, 67},
-    // Creating: denied is 75, no free entry and the rest 67.
+    // Making a new file for writing: denied is 75, no free entry, no free handle and any
+    // other refusal 67; a missing directory of the path 76.
+    {ENOENT, HostStep::kCreate, kMissing, 76},
+    {ENOENT, HostStep::kCreate, kThere, 76},
     {EACCES, HostStep::kCreate, kThere, 75},
+    {EPERM, HostStep::kCreate, kThere, 75},
     {EMFILE, HostStep::kCreate, kThere, 67},
+    {ENFILE, HostStep::kCreate, kThere, 67},
     {EINVAL, HostStep::kCreate, kThere, 67},
     // Reading, writing out, closing: no room is 61, the rest 75.
     {ENOSPC, HostStep::kTransfer, kThere, 61},
@@ -99,9 +96,8 @@ TEST(HostErrorsTest, DeviceFaultsKeepTheirNumbersInEveryStep) {
     HostError error;
     int number;
   } faults[] = {{EROFS, 70}, {ETXTBSY, 70}, {EBUSY, 70}, {ENXIO, 68}, {ENODEV, 68}, {EIO, 57}};
-  for (const HostStep step :
-       {HostStep::kOpenForReading, HostStep::kOpenForWriting, HostStep::kCreate,
-        HostStep::kTransfer, HostStep::kReplacedFile, HostStep::kRename}) {
+  for (const HostStep step : {HostStep::kOpenForReading, HostStep::kCreate, HostStep::kTransfer,
+                              HostStep::kReplacedFile, HostStep::kRename}) {
     for (const auto& fault : faults) {
       SCOPED_TRACE(nameOf(step) + ": " + std::strerror(fault.error));
       EXPECT_EQ(fault.number, errorNumberFor(fault.error, step));

@@ -16,7 +16,7 @@
 namespace ravlin {
 
 struct TextFiles::TextFile {
-  FileMode mode = FileMode::kReading;
+  bool writing = false;
   std::string canonicalName;
   HostHandle handle = -1;
   // The file on the host (device and inode), to tell another name of an open file.
@@ -24,7 +24,6 @@ struct TextFiles::TextFile {
   bool identityKnown = false;
   std::vector<char> block;  // writing: the block handed to the host
   std::size_t count = 0;    // writing: bytes the block holds
-  bool cutPending = false;  // writing: the first write-out cuts the file to empty
   ReadBlock in;             // reading
 };
 
@@ -47,7 +46,7 @@ bool TextFiles::isOpenUnder(std::string_view canonicalName) const {
 
 bool TextFiles::isOpenForWritingUnder(std::string_view canonicalName) const {
   for (const auto& file : files_) {
-    if (file && file->mode == FileMode::kWriting && file->canonicalName == canonicalName) {
+    if (file && file->writing && file->canonicalName == canonicalName) {
       return true;
     }
   }
@@ -84,45 +83,20 @@ void TextFiles::checkOpenForWriting(int directory, const std::string& name, cons
   }
 }
 
-void TextFiles::openTextFile(std::string_view name, int number, FileMode mode,
-                             const CallSite& site) {
+void TextFiles::openTextFile(std::string_view name, int number, const CallSite& site) {
   const DosName resolved = resolveName(host_, name, site);
   checkNumber(number, site);
 
   auto file = std::make_unique<TextFile>();
-  file->mode = mode;
   file->canonicalName = resolved.canonical;
-  const bool directoryMissing = !resolved.directoryExists;
-
-  if (mode == FileMode::kReading) {
-    if (HostError e = host_.openForReading(resolved.hostPath, file->handle)) {
-      raiseHostFailure(e, HostStep::kOpenForReading, site, directoryMissing);
-    }
-    // A reader of a file that this program writes at the same time fetches it a block
-    // of the write-out's size at a time, so that it sees exactly the blocks written out
-    // before each fetch. Any other file is fetched in larger reads, which deliver the
-    // same bytes with far fewer calls.
-    file->in.bytes.resize(isOpenForWritingUnder(resolved.canonical) ? kBlockSize : kReadBlockSize);
-  } else {
-    if (isOpenUnder(resolved.canonical)) raiseError(error::kFileAlreadyOpen, site);
-    HostFileStatus status;
-    if (host_.status(resolved.hostPath, status) == 0) {
-      if (isOpen(status)) raiseError(error::kFileAlreadyOpen, site);
-      if (!status.isDirectory && !status.ownerWritable) {
-        raiseError(error::kPathFileAccessError, site);
-      }
-    }
-    HostError e = host_.openForWriting(resolved.hostPath, file->handle);
-    if (e == ENOENT && !directoryMissing) {
-      if (HostError created = host_.createFile(resolved.hostPath)) {
-        raiseHostFailure(created, HostStep::kCreate, site);
-      }
-      e = host_.openForWriting(resolved.hostPath, file->handle);
-    }
-    if (e) raiseHostFailure(e, HostStep::kOpenForWriting, site, directoryMissing);
-    file->block.resize(kBlockSize);
-    file->cutPending = true;
+  if (HostError e = host_.openForReading(resolved.hostPath, file->handle)) {
+    raiseHostFailure(e, HostStep::kOpenForReading, site, !resolved.directoryExists);
   }
+  // A reader of a file that this program writes at the same time fetches it a block of
+  // the write-out's size at a time, so that it sees exactly the blocks written out before
+  // each fetch. Any other file is fetched in larger reads, which deliver the same bytes
+  // with far fewer calls.
+  file->in.bytes.resize(isOpenForWritingUnder(resolved.canonical) ? kBlockSize : kReadBlockSize);
   file->identityKnown = host_.handleStatus(file->handle, file->identity) == 0;
   files_[number] = std::move(file);
 }
@@ -170,7 +144,7 @@ void TextFiles::openNewTextFile(int directory, const std::string& name, const Do
     raiseHostFailure(e, HostStep::kCreate, site);
   }
   auto file = std::make_unique<TextFile>();
-  file->mode = FileMode::kWriting;
+  file->writing = true;
   file->canonicalName = as.canonical;
   // Until it has the model's group and owner, no one else may open it.
   if (HostError e = host_.createNewAt(directory, name, like ? 0600 : 0666, file->handle)) {
@@ -236,7 +210,7 @@ TextFiles::TextFile& TextFiles::fileFor(int number, const CallSite& site) {
 
 TextFiles::TextFile& TextFiles::readerFor(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
-  if (file.mode != FileMode::kReading) raiseError(error::kInputPastEndOfFile, site);
+  if (file.writing) raiseError(error::kInputPastEndOfFile, site);
   return file;
 }
 
@@ -286,7 +260,7 @@ std::uint64_t TextFiles::sizeWhenOpened(int number, const CallSite& site) {
 
 bool TextFiles::atEnd(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
-  if (file.mode != FileMode::kReading) raiseError(error::kBadFileMode, site);
+  if (file.writing) raiseError(error::kBadFileMode, site);
   if (ByteReader::byteInBlock(file.in)) return false;
   ByteReader in(host_, file.in, file.handle, site);
   if (in.take() == kEndOfBytes) return true;
@@ -302,11 +276,7 @@ bool TextFiles::atEnd(int number, const CallSite& site) {
 void TextFiles::writeOut(int number, TextFile& file, const CallSite& site) {
   HostError e = 0;
   std::size_t taken = 0;
-  if (file.cutPending) {
-    file.cutPending = false;
-    e = host_.truncate(file.handle);
-  }
-  if (!e && file.count > 0) {
+  if (file.count > 0) {
     e = host_.write(file.handle, file.block.data(), file.count, taken);
     if (!e && taken < file.count) e = ENOSPC;
   }
@@ -320,7 +290,7 @@ void TextFiles::writeOut(int number, TextFile& file, const CallSite& site) {
 
 void TextFiles::writeLine(int number, std::string_view text, const CallSite& site) {
   TextFile& file = fileFor(number, site);
-  if (file.mode != FileMode::kWriting) raiseError(error::kBadFileMode, site);
+  if (!file.writing) raiseError(error::kBadFileMode, site);
   if (file.count + text.size() + 2 <= kBlockSize) {  // the line fits the block as it is
     char* to = file.block.data() + file.count;
     copyShort(to, text.data(), text.size());
@@ -357,7 +327,7 @@ void TextFiles::writeNumberLine(int number, float value, const CallSite& site) {
 void TextFiles::closeTextFile(int number, const CallSite& site) {
   if (number < kLowestNumber || number > kHighestNumber || !files_[number]) return;
   TextFile& file = *files_[number];
-  if (file.mode == FileMode::kWriting) writeOut(number, file, site);
+  if (file.writing) writeOut(number, file, site);
   const HostHandle handle = file.handle;
   files_[number].reset();
   if (HostError e = host_.close(handle)) raiseHostFailure(e, HostStep::kTransfer, site);
@@ -365,7 +335,7 @@ void TextFiles::closeTextFile(int number, const CallSite& site) {
 
 void TextFiles::syncTextFile(int number, const CallSite& site) {
   TextFile& file = fileFor(number, site);
-  if (file.mode != FileMode::kWriting) raiseError(error::kBadFileMode, site);
+  if (!file.writing) raiseError(error::kBadFileMode, site);
   writeOut(number, file, site);
   if (HostError e = host_.sync(file.handle)) {
     host_.close(file.handle);

@@ -1,16 +1,17 @@
 #ifndef RAVLIN_TEXTIO_TEXT_FILE_H_
 #define RAVLIN_TEXTIO_TEXT_FILE_H_
 
-// Text files under file numbers 1 to 255: opened for reading or for writing, read by items
-// (readField, readNumberField) and by whole lines (readLine), written line by line, and
-// closed. Every file the program touches follows these conventions: line end CR LF, the
-// end mark 1Ah ends a file that is read, items end at commas and line ends, numbers are
-// written in their printed form.
+// Text files under file numbers 1 to 255: opened for reading, or made new for writing, read
+// by items (readField, readNumberField) and by whole lines (readLine), written line by
+// line, and closed. Every file the program touches follows these conventions: line end
+// CR LF, the end mark 1Ah ends a file that is read, items end at commas and line ends,
+// numbers are written in their printed form.
 //
 // Nothing here returns an error: a failing step raises its run-time error with the place
 // of the call. A file that is read is fetched a block at a time, a file that is written is
-// handed to the host a block at a time and the rest at close; an existing file opened for
-// writing keeps its old bytes until the first write-out, which cuts it to empty.
+// handed to the host a block at a time and the rest at close. No file is written in place:
+// a file that is written is a new one, which takes the place of an old one only by
+// putNewFileInPlace.
 
 #include <array>
 #include <cstddef>
@@ -29,8 +30,6 @@ namespace ravlin {
 class Host;
 struct DosName;
 struct HostFileStatus;
-
-enum class FileMode { kReading, kWriting };
 
 /// What a new file takes from the file whose place it takes: its permission bits, its
 /// group and its owner (kUnchangedId: the run's own).
@@ -57,14 +56,12 @@ class TextFiles {
   TextFiles(const TextFiles&) = delete;
   TextFiles& operator=(const TextFiles&) = delete;
 
-  /// Raises the refusals of the name (kBadFileNameOrNumber, kBadFileName,
-  /// kDeviceUnavailable), kBadFileNameOrNumber for a number outside 1 to 255,
-  /// kFileAlreadyOpen (the number is in use; for writing, the file is open under another
-  /// number), kPathFileAccessError for a read-only file opened for writing, and the host's
+  /// Opens the file `name` for reading under `number`. Raises the refusals of the name
+  /// (kBadFileNameOrNumber, kBadFileName, kDeviceUnavailable), kBadFileNameOrNumber for a
+  /// number outside 1 to 255, kFileAlreadyOpen (the number is in use), and the host's
   /// refusals (kFileNotFound, kPathNotFound, kPermissionDenied, kPathFileAccessError,
   /// kTooManyFiles, ...).
-  void openTextFile(std::string_view name, int number, FileMode mode,
-                    const CallSite& site = CallSite::current());
+  void openTextFile(std::string_view name, int number, const CallSite& site = CallSite::current());
   /// Opens for reading, under `number`, the file `name` inside the directory handle
   /// `directory`, by that name alone: a link there is refused, never followed, and so is
   /// anything that is no ordinary file (a FIFO, a device), with kPathFileAccessError.
@@ -159,7 +156,7 @@ class TextFiles {
   /// formatNumber's text, one blank, then CR LF.
   void writeNumberLine(int number, float value, const CallSite& site = CallSite::current());
 
-  /// True when a file is open under this canonical name, in either mode.
+  /// True when a file is open under this canonical name, for reading or for writing.
   bool isOpenUnder(std::string_view canonicalName) const;
 
  private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/fake_host.h"
+#include "testing/new_text_files.h"
 #include "testing/run_time_errors.h"
 #include "testing/text_lines.h"
 #include "textio/item_text.h"
@@ -73,7 +74,7 @@ class TextFileReadBlockTest : public testing::Test {
 
   std::vector<Result> readAll(const std::string& bytes, const std::vector<Read>& reads) {
     host_.put("/lm/work/IN", bytes);
-    files_.openTextFile("IN", 2, FileMode::kReading);
+    files_.openTextFile("IN", 2);
     std::vector<Result> results;
     results.reserve(reads.size());
     for (Read read : reads) results.push_back(readOnce(files_, 2, read));
@@ -186,7 +187,7 @@ TEST_F(TextFileReadBlockTest, OtherFilesAreFetchedInReadBlocks) {
   std::string bytes;
   for (const std::string& line : fillerLines(kRead + 10)) bytes += line + "\r\n";
   host_.put("/lm/work/BIG", bytes);
-  files_.openTextFile("BIG", 2, FileMode::kReading);
+  files_.openTextFile("BIG", 2);
   while (!files_.atEnd(2)) lineOf(files_, 2);
   // A full block, the last 10 bytes, and the read that meets the end.
   const std::string asked = "read /lm/work/BIG " + std::to_string(kRead);
@@ -194,33 +195,26 @@ TEST_F(TextFileReadBlockTest, OtherFilesAreFetchedInReadBlocks) {
 }
 
 TEST_F(TextFileReadBlockTest, AReaderOfAFileBeingWrittenSeesEachWriteOutAsItComes) {
-  // Old lines of 15 bytes with their line ends, more than a block of them: the first
-  // block ends 8 bytes into a line, after "old line".
-  constexpr std::size_t kOldLine = 15;
-  static_assert(TextFiles::kBlockSize % kOldLine == 8);
-  const std::size_t wholeLines = TextFiles::kBlockSize / kOldLine;
-  std::string old;
-  auto oldLine = [](std::size_t i) { return "old line " + std::to_string(10000 + i).substr(1); };
-  for (std::size_t i = 0; i < wholeLines + 100; ++i) old += oldLine(i) + "\r\n";
-  host_.put("/lm/work/LIST", old);
-  files_.openTextFile("LIST", 1, FileMode::kWriting);
-  files_.openTextFile("list", 2, FileMode::kReading);
-  EXPECT_EQ(oldLine(0), lineOf(files_, 2));
-  // Two blocks written out (the first cut the file), a third one waiting in the block; a
-  // block holds a whole number of the new lines.
+  // Lines of 1024 bytes with their line ends: a block holds a whole number of them.
   const std::string line(1022, 'n');
   const std::size_t linesPerBlock = TextFiles::kBlockSize / (line.size() + 2);
-  for (std::size_t i = 0; i < 3 * linesPerBlock; ++i) files_.writeLine(1, line);
-  for (std::size_t i = 1; i < wholeLines; ++i) EXPECT_EQ(oldLine(i), lineOf(files_, 2)) << i;
-  // The reader's next block is the second block written out.
-  EXPECT_EQ("old line" + line, lineOf(files_, 2));
-  for (std::size_t i = 1; i < linesPerBlock; ++i) EXPECT_EQ(line, lineOf(files_, 2)) << i;
-  EXPECT_TRUE(files_.atEnd(2)) << "the third block is not written out yet";
-  for (const std::string& read : host_.logOf(HostCall::kRead)) {
-    EXPECT_EQ("read /lm/work/LIST " + std::to_string(TextFiles::kBlockSize), read);
+  const auto numbered = [&](std::size_t i) { return std::to_string(10000 + i) + line.substr(5); };
+  openNewFile(host_, files_, "LIST", 1);
+  files_.openTextFile("list", 2);
+  // One block written out, and the first line of the next waiting in the block.
+  for (std::size_t i = 0; i <= linesPerBlock; ++i) files_.writeLine(1, numbered(i));
+  EXPECT_EQ(numbered(0), lineOf(files_, 2));
+  // A second block written out after the reader's fetch: its next fetch sees it.
+  for (std::size_t i = linesPerBlock + 1; i < 3 * linesPerBlock; ++i) {
+    files_.writeLine(1, numbered(i));
   }
+  for (std::size_t i = 1; i < 2 * linesPerBlock; ++i) EXPECT_EQ(numbered(i), lineOf(files_, 2));
+  EXPECT_TRUE(files_.atEnd(2)) << "the third block is not written out yet";
+  const std::string asked = "read /lm/work/LIST " + std::to_string(TextFiles::kBlockSize);
+  EXPECT_EQ((std::vector<std::string>{asked, asked, asked}), host_.logOf(HostCall::kRead));
   files_.closeTextFile(1);
   files_.closeTextFile(2);
+  EXPECT_EQ(3 * TextFiles::kBlockSize, host_.text("/lm/work/LIST").size());
 }
 
 // A value stays shorter than 32767 bytes also where the quick takes meet it: a line or an
@@ -288,7 +282,7 @@ TEST_F(TextFileReadBlockTest, ALinuxFileIsFetchedInReadBlocksOfOneSize) {
     bytes += lines.back() + "\n";
   }
   host_.put("/lm/work/LINUX", bytes);
-  files_.openTextFile("LINUX", 2, FileMode::kReading);
+  files_.openTextFile("LINUX", 2);
   for (const std::string& line : lines) ASSERT_EQ(line, lineOf(files_, 2));
   EXPECT_TRUE(files_.atEnd(2));
   files_.closeTextFile(2);
@@ -454,7 +448,7 @@ TEST_F(TextFileReadBlockTest, AgreesWithTheRulesReadByteByByte) {
     auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
     const std::string bytes = randomFile(random, std::string_view(kBytes, sizeof kBytes));
     host_.put("/lm/work/RANDOM", bytes);
-    files_.openTextFile("RANDOM", 2, FileMode::kReading);
+    files_.openTextFile("RANDOM", 2);
     RuleReader rules(bytes);
     for (int step = 0; step < 40000; ++step) {
       const Read read = static_cast<Read>(pick(2));
@@ -497,7 +491,7 @@ TEST_F(TextFileReadBlockTest, EachLineToTheEndAgreesWithTheRulesReadByteByByte) 
       if (std::holds_alternative<int>(expected.back())) break;
     }
     host_.put("/lm/work/RANDOM", bytes);
-    files_.openTextFile("RANDOM", 2, FileMode::kReading);
+    files_.openTextFile("RANDOM", 2);
     std::vector<Result> got;
     std::string buffer;
     const int error = errorOf([&] {

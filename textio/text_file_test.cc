@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/fake_host.h"
+#include "testing/new_text_files.h"
 #include "testing/run_time_errors.h"
 #include "testing/text_lines.h"
 
@@ -23,6 +24,7 @@ class TextFileTest : public testing::Test {
     host_.put("/lm/work/" + name, bytes);
   }
   std::string text(const std::string& name) const { return host_.text("/lm/work/" + name); }
+  void openNew(std::string_view name, int number) { openNewFile(host_, files_, name, number); }
 
   FakeHost host_;
   TextFiles files_{host_};
@@ -138,7 +140,7 @@ TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
     SCOPED_TRACE(c.title);
     const std::string name = "IN" + std::to_string(++round);
     put(name, c.bytes);
-    files_.openTextFile(name, 2, FileMode::kReading);
+    files_.openTextFile(name, 2);
     for (const Step& step : c.steps) {
       std::variant<std::string, float, bool, int> got;
       const int error = errorOf([&] {
@@ -167,19 +169,19 @@ TEST_F(TextFileTest, ReadsItemsAndLinesAsTheConventionsSay) {
 TEST_F(TextFileTest, ValuesReachingTheLongestLengthRaise5) {
   const std::size_t longest = TextFiles::kLongestValue - 1;
   put("LONG", std::string(longest, 'a') + "\r\n" + std::string(longest + 1, 'b') + "\r\n");
-  files_.openTextFile("LONG", 2, FileMode::kReading);
+  files_.openTextFile("LONG", 2);
   EXPECT_EQ(longest, lineOf(files_, 2).size());
   EXPECT_EQ(5, errorOf([&] { lineOf(files_, 2); }));
   files_.closeTextFile(2);
   put("LONGITEM", "\"" + std::string(longest, 'q') + "\"");
-  files_.openTextFile("LONGITEM", 2, FileMode::kReading);
+  files_.openTextFile("LONGITEM", 2);
   EXPECT_EQ(5, errorOf([&] { files_.readField(2); }));
 }
 
 // --- Writing ------------------------------------------------------------------------
 
 TEST_F(TextFileTest, WritesLinesUnchangedWithCrLf) {
-  files_.openTextFile("OUT", 1, FileMode::kWriting);
+  openNew("OUT", 1);
   files_.writeLine(1, "");
   files_.writeLine(1, std::string(300, 'z'));
   files_.writeLine(1, std::string("a\x1A\tb,\"c\0", 8));
@@ -192,11 +194,11 @@ TEST_F(TextFileTest, WritesLinesUnchangedWithCrLf) {
 }
 
 TEST_F(TextFileTest, NumberLineReadsBackAsItsPrintedForm) {
-  files_.openTextFile("NUM", 1, FileMode::kWriting);
+  openNew("NUM", 1);
   for (float value : {0.0f, 3.0f, 2.5f, -12345678.0f, 1.0f / 30.0f})
     files_.writeNumberLine(1, value);
   files_.closeTextFile(1);
-  files_.openTextFile("NUM", 1, FileMode::kReading);
+  files_.openTextFile("NUM", 1);
   for (float expected : {0.0f, 3.0f, 2.5f, -12345680.0f, 3.333334E-02f}) {
     EXPECT_EQ(expected, files_.readNumberField(1));
   }
@@ -208,33 +210,41 @@ TEST_F(TextFileTest, TellsTheLengthAFileHadWhenOpened) {
   std::string lines;
   for (int i = 0; i < 10000; ++i) lines += "LINE.ZIP\r\n";
   put("LIST", lines);
-  files_.openTextFile("LIST", 1, FileMode::kReading);
+  files_.openTextFile("LIST", 1);
   EXPECT_EQ(100000u, files_.sizeWhenOpened(1));
   std::string buffer;
   files_.readLine(1, buffer);
   EXPECT_EQ(100000u, files_.sizeWhenOpened(1));
   put("EMPTY", "");
-  files_.openTextFile("EMPTY", 2, FileMode::kReading);
+  files_.openTextFile("EMPTY", 2);
   EXPECT_EQ(0u, files_.sizeWhenOpened(2));
   EXPECT_EQ(52, errorOf([&] { files_.sizeWhenOpened(3); }));
 }
 
-TEST_F(TextFileTest, ExistingFileKeepsItsBytesUntilTheFirstWriteOut) {
+// The file a new one takes the place of keeps its bytes, whatever was written out, until
+// the new one is put in its place; a new file closed without a byte leaves it empty.
+TEST_F(TextFileTest, ExistingFileKeepsItsBytesUntilItsSuccessorIsPutInPlace) {
   put("OLD", "old contents\r\n");
-  files_.openTextFile("OLD", 1, FileMode::kWriting);
+  openSuccessor(host_, files_, "OLD.TMP", "OLD", 1);
   files_.writeLine(1, "new");
+  files_.writeLine(1, std::string(TextFiles::kBlockSize, 'n'));  // a block written out
   EXPECT_EQ("old contents\r\n", text("OLD"));
+  files_.syncTextFile(1);
   files_.closeTextFile(1);
-  EXPECT_EQ("new\r\n", text("OLD"));
+  EXPECT_EQ("old contents\r\n", text("OLD"));
+  putInPlace(host_, files_, "OLD.TMP", "OLD");
+  EXPECT_EQ("new\r\n" + std::string(TextFiles::kBlockSize, 'n') + "\r\n", text("OLD"));
+  EXPECT_FALSE(host_.exists("/lm/work/OLD.TMP"));
 
-  files_.openTextFile("OLD", 1, FileMode::kWriting);
+  openSuccessor(host_, files_, "OLD.TMP", "OLD", 1);
   files_.closeTextFile(1);
+  putInPlace(host_, files_, "OLD.TMP", "OLD");
   EXPECT_EQ("", text("OLD"));
 }
 
 TEST_F(TextFileTest, HandsBytesToTheHostABlockAtATime) {
-  files_.openTextFile("BLOCKS", 1, FileMode::kWriting);
-  files_.openTextFile("blocks", 2, FileMode::kReading);    // a reader of the same file
+  openNew("BLOCKS", 1);
+  files_.openTextFile("blocks", 2);                        // a reader of the same file
   const std::string line(TextFiles::kBlockSize - 2, 'b');  // with CR LF: one whole block
   files_.writeLine(1, line);
   EXPECT_EQ("", text("BLOCKS")) << "a full block waits for the next byte";
@@ -251,24 +261,25 @@ TEST_F(TextFileTest, HandsBytesToTheHostABlockAtATime) {
 
 TEST_F(TextFileTest, RefusesWrongNumbersAndModes) {
   put("IN", "x\r\n");
-  files_.openTextFile("IN", 2, FileMode::kReading);
-  files_.openTextFile("OUT", 1, FileMode::kWriting);
+  files_.openTextFile("IN", 2);
+  openNew("OUT", 1);
   struct Refusal {
     const char* title;
     std::function<void()> step;
     int error;
   };
   const Refusal refusals[] = {
-      {"empty name", [&] { files_.openTextFile("", 3, FileMode::kReading); }, 52},
-      {"number 0", [&] { files_.openTextFile("IN", 0, FileMode::kReading); }, 52},
-      {"number 256", [&] { files_.openTextFile("IN", 256, FileMode::kReading); }, 52},
-      {"number in use", [&] { files_.openTextFile("IN", 1, FileMode::kReading); }, 55},
-      {"writing a file open for reading",
-       [&] { files_.openTextFile("C:\\LM\\WORK\\in", 3, FileMode::kWriting); }, 55},
-      {"writing a file open for writing",
-       [&] { files_.openTextFile("../work/out", 3, FileMode::kWriting); }, 55},
-      {"wildcard", [&] { files_.openTextFile("A*.BBS", 3, FileMode::kReading); }, 64},
-      {"other drive", [&] { files_.openTextFile("D:X", 3, FileMode::kReading); }, 68},
+      {"empty name", [&] { files_.openTextFile("", 3); }, 52},
+      {"number 0", [&] { files_.openTextFile("IN", 0); }, 52},
+      {"number 256", [&] { files_.openTextFile("IN", 256); }, 52},
+      {"number in use", [&] { files_.openTextFile("IN", 1); }, 55},
+      {"writing a file open for reading", [&] { openNew("C:\\LM\\WORK\\in", 3); }, 55},
+      {"writing a file open for writing", [&] { openNew("../work/out", 3); }, 55},
+      {"writing in the place of a file open for reading",
+       [&] { openSuccessor(host_, files_, "IN.TMP", "in", 3); }, 55},
+      {"writing a new file under a number in use", [&] { openNew("NEW", 2); }, 55},
+      {"wildcard", [&] { files_.openTextFile("A*.BBS", 3); }, 64},
+      {"other drive", [&] { files_.openTextFile("D:X", 3); }, 68},
       {"read from a free number", [&] { lineOf(files_, 4); }, 52},
       {"write to a free number", [&] { files_.writeLine(4, "x"); }, 52},
       {"atEnd of a free number", [&] { files_.atEnd(4); }, 52},
@@ -283,7 +294,7 @@ TEST_F(TextFileTest, RefusesWrongNumbersAndModes) {
     SCOPED_TRACE(r.title);
     EXPECT_EQ(r.error, errorOf(r.step));
   }
-  files_.openTextFile("OUT", 3, FileMode::kReading);  // reading a file being written is allowed
+  files_.openTextFile("OUT", 3);                      // reading a file being written is allowed
   files_.closeTextFile(9);                            // a free number: nothing happens
 }
 
@@ -291,76 +302,101 @@ struct HostFailure {
   const char* title;
   HostCall call;
   int hostError;
-  FileMode mode;
+  bool writing;
   int error;
 };
+
+constexpr bool kReads = false;
+constexpr bool kWrites = true;
 
 TEST_F(TextFileTest, MapsTheHostsRefusalsAtOpen) {
   put("THERE", "x");
   const HostFailure failures[] = {
-      {"read: access denied", HostCall::kOpenForReading, EACCES, FileMode::kReading, 75},
-      {"read: read-only file system", HostCall::kOpenForReading, EROFS, FileMode::kReading, 70},
-      {"read: busy", HostCall::kOpenForReading, EBUSY, FileMode::kReading, 70},
-      {"read: no handle left", HostCall::kOpenForReading, EMFILE, FileMode::kReading, 67},
-      {"read: I/O error", HostCall::kOpenForReading, EIO, FileMode::kReading, 57},
-      {"read: other", HostCall::kOpenForReading, EINVAL, FileMode::kReading, 53},
-      {"read: too many links", HostCall::kOpenForReading, ELOOP, FileMode::kReading, 53},
-      {"read: name too long", HostCall::kOpenForReading, ENAMETOOLONG, FileMode::kReading, 64},
-      {"read: not a directory on the way", HostCall::kOpenForReading, ENOTDIR, FileMode::kReading,
-       76},
-      {"read: device gone", HostCall::kOpenForReading, ENXIO, FileMode::kReading, 68},
-      {"write: access denied", HostCall::kOpenForWriting, EACCES, FileMode::kWriting, 75},
-      {"write: read-only file system", HostCall::kOpenForWriting, EROFS, FileMode::kWriting, 70},
-      {"write: no handle left", HostCall::kOpenForWriting, ENFILE, FileMode::kWriting, 67},
-      {"write: other", HostCall::kOpenForWriting, EINVAL, FileMode::kWriting, 67},
-      {"write: too many links", HostCall::kOpenForWriting, ELOOP, FileMode::kWriting, 67},
-      {"write: no permission", HostCall::kOpenForWriting, EPERM, FileMode::kWriting, 75},
-      {"write: a directory", HostCall::kOpenForWriting, EISDIR, FileMode::kWriting, 75},
-      {"write: text busy", HostCall::kOpenForWriting, ETXTBSY, FileMode::kWriting, 70},
-      {"write: no such device", HostCall::kOpenForWriting, ENODEV, FileMode::kWriting, 68},
+      {"read: access denied", HostCall::kOpenForReading, EACCES, kReads, 75},
+      {"read: read-only file system", HostCall::kOpenForReading, EROFS, kReads, 70},
+      {"read: busy", HostCall::kOpenForReading, EBUSY, kReads, 70},
+      {"read: no handle left", HostCall::kOpenForReading, EMFILE, kReads, 67},
+      {"read: I/O error", HostCall::kOpenForReading, EIO, kReads, 57},
+      {"read: other", HostCall::kOpenForReading, EINVAL, kReads, 53},
+      {"read: too many links", HostCall::kOpenForReading, ELOOP, kReads, 53},
+      {"read: name too long", HostCall::kOpenForReading, ENAMETOOLONG, kReads, 64},
+      {"read: not a directory on the way", HostCall::kOpenForReading, ENOTDIR, kReads, 76},
+      {"read: device gone", HostCall::kOpenForReading, ENXIO, kReads, 68},
+      // Opening for writing makes a new file, where whatever had the name is removed.
+      {"write: access denied", HostCall::kCreateNew, EACCES, kWrites, 75},
+      {"write: read-only file system", HostCall::kCreateNew, EROFS, kWrites, 70},
+      {"write: no handle left", HostCall::kCreateNew, ENFILE, kWrites, 67},
+      {"write: other", HostCall::kCreateNew, EINVAL, kWrites, 67},
+      {"write: too many links", HostCall::kCreateNew, ELOOP, kWrites, 67},
+      {"write: no permission", HostCall::kCreateNew, EPERM, kWrites, 75},
+      {"write: a directory", HostCall::kCreateNew, EISDIR, kWrites, 75},
+      {"write: text busy", HostCall::kCreateNew, ETXTBSY, kWrites, 70},
+      {"write: no such device", HostCall::kCreateNew, ENODEV, kWrites, 68},
+      {"write: the name taken meanwhile", HostCall::kCreateNew, EEXIST, kWrites, 75},
+      {"write: the old name not removed, denied", HostCall::kRemoveName, EACCES, kWrites, 75},
+      {"write: the old name not removed, read-only file system", HostCall::kRemoveName, EROFS,
+       kWrites, 70},
+      {"write: the old name not removed, busy", HostCall::kRemoveName, EBUSY, kWrites, 70},
+      {"write: the old name not removed, I/O error", HostCall::kRemoveName, EIO, kWrites, 57},
+      {"write: the old name not removed, other", HostCall::kRemoveName, EINVAL, kWrites, 67},
   };
   for (const HostFailure& f : failures) {
     SCOPED_TRACE(f.title);
     host_.failOn(f.call, 1, f.hostError);
-    EXPECT_EQ(f.error, errorOf([&] { files_.openTextFile("THERE", 1, f.mode); }));
+    EXPECT_EQ(f.error, errorOf([&] {
+                if (f.writing) {
+                  openNew("NEW", 1);
+                } else {
+                  files_.openTextFile("THERE", 1);
+                }
+              }));
     files_.closeTextFile(1);
   }
   EXPECT_EQ("x", text("THERE"));
+  EXPECT_FALSE(host_.exists("/lm/work/NEW")) << "no new file is left by a refused one";
+  EXPECT_EQ(0u, host_.openHandleCount());
 }
 
 TEST_F(TextFileTest, MissingFilesAndDirectories) {
-  EXPECT_EQ(53, errorOf([&] { files_.openTextFile("NONE", 1, FileMode::kReading); }));
-  EXPECT_EQ(76, errorOf([&] { files_.openTextFile("NODIR\\X", 1, FileMode::kReading); }));
-  EXPECT_EQ(76, errorOf([&] { files_.openTextFile("NODIR\\X", 1, FileMode::kWriting); }));
-  host_.failOn(HostCall::kCreate, 1, EACCES);
-  EXPECT_EQ(75, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
-  host_.failOn(HostCall::kCreate, 1, ENOSPC);
-  EXPECT_EQ(61, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
-  host_.failOn(HostCall::kCreate, 1, EMFILE);
-  EXPECT_EQ(67, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
+  EXPECT_EQ(53, errorOf([&] { files_.openTextFile("NONE", 1); }));
+  EXPECT_EQ(76, errorOf([&] { files_.openTextFile("NODIR\\X", 1); }));
+  EXPECT_EQ(76, errorOf([&] { openNew("NODIR\\X", 1); }));
+  EXPECT_EQ(76, errorOf([&] { openNew("THERE\\X", 1); })) << "a file used as a directory";
+  host_.failOn(HostCall::kCreateNew, 1, EACCES);
+  EXPECT_EQ(75, errorOf([&] { openNew("NEW", 1); }));
+  host_.failOn(HostCall::kCreateNew, 1, ENOSPC);
+  EXPECT_EQ(61, errorOf([&] { openNew("NEW", 1); }));
+  host_.failOn(HostCall::kCreateNew, 1, EMFILE);
+  EXPECT_EQ(67, errorOf([&] { openNew("NEW", 1); }));
   // Creating fails with ENOENT only when a directory of the path is missing.
   const std::pair<HostError, int> creates[] = {
       {ENOENT, 76}, {EDQUOT, 61}, {EROFS, 70}, {ELOOP, 67}, {EIO, 57}};
   for (const auto& [hostError, error] : creates) {
     SCOPED_TRACE(hostError);
-    host_.failOn(HostCall::kCreate, 1, hostError);
-    EXPECT_EQ(error, errorOf([&] { files_.openTextFile("NEW", 1, FileMode::kWriting); }));
+    host_.failOn(HostCall::kCreateNew, 1, hostError);
+    EXPECT_EQ(error, errorOf([&] { openNew("NEW", 1); }));
   }
   EXPECT_FALSE(host_.exists("/lm/work/NEW"));
 
-  files_.openTextFile("new", 1, FileMode::kWriting);  // a created file keeps its case
+  openNew("new", 1);  // a created file keeps its case
   files_.closeTextFile(1);
   EXPECT_EQ("", host_.text("/lm/work/new"));
 }
 
+// The check a mode makes of the file it is to replace, and the new file's making itself.
 TEST_F(TextFileTest, ReadOnlyFilesAndDirectoriesAreNotOpenedForWriting) {
   put("LOCKED", "keep\r\n");
   host_.setReadOnly("/lm/work/LOCKED");
   host_.makeDirectory("/lm/work/SUB");
-  EXPECT_EQ(75, errorOf([&] { files_.openTextFile("LOCKED", 1, FileMode::kWriting); }));
-  EXPECT_EQ(75, errorOf([&] { files_.openTextFile("SUB", 1, FileMode::kWriting); }));
+  EXPECT_EQ(75, errorOf([&] { checkForWriting(host_, files_, "LOCKED"); }));
+  EXPECT_EQ(75, errorOf([&] { openSuccessor(host_, files_, "LOCKED.TMP", "locked", 1); }));
+  EXPECT_EQ(75, errorOf([&] { checkForWriting(host_, files_, "SUB"); }));
+  EXPECT_EQ(75, errorOf([&] { openNew("SUB", 1); }));
+  EXPECT_EQ(0, errorOf([&] { checkForWriting(host_, files_, "MISSING"); }));
+  EXPECT_FALSE(host_.exists("/lm/work/LOCKED.TMP"));
+  EXPECT_TRUE(host_.statusOf("/lm/work/SUB").isDirectory);
   EXPECT_EQ("keep\r\n", text("LOCKED"));
-  files_.openTextFile("LOCKED", 1, FileMode::kReading);
+  files_.openTextFile("LOCKED", 1);
   EXPECT_EQ("keep", lineOf(files_, 1));
 }
 
@@ -368,41 +404,44 @@ TEST_F(TextFileTest, ShortWriteOutClosesTheFileKeepingWhatWasTakenAndRaises61) {
   put("OTHER", "12345");
   // Room for the first block and 188 bytes of the second.
   host_.setCapacity(5 + TextFiles::kBlockSize + 188);
-  files_.openTextFile("OUT", 1, FileMode::kWriting);
+  openNew("OUT", 1);
   const std::string line(TextFiles::kBlockSize - 2, 'w');
   files_.writeLine(1, line);
   files_.writeLine(1, line);
   EXPECT_EQ(61, errorOf([&] { files_.writeLine(1, "more"); }));
   EXPECT_EQ(TextFiles::kBlockSize + 188, text("OUT").size());
   EXPECT_EQ(0u, host_.openHandleCount()) << "the file was closed";
-  files_.openTextFile("OUT", 1, FileMode::kReading);  // and its number is free
+  files_.openTextFile("OUT", 1);  // and its number is free
   EXPECT_EQ(line, lineOf(files_, 1));
 }
 
 TEST_F(TextFileTest, TransferFailuresRaiseTheirErrors) {
   put("IN", std::string(2000, 'r'));
   const HostFailure failures[] = {
-      {"read: I/O error", HostCall::kRead, EIO, FileMode::kReading, 57},
-      {"read: other", HostCall::kRead, EINVAL, FileMode::kReading, 75},
-      {"read: bad handle", HostCall::kRead, EBADF, FileMode::kReading, 75},
-      {"read: no such file", HostCall::kRead, ENOENT, FileMode::kReading, 75},
-      {"read: busy", HostCall::kRead, EBUSY, FileMode::kReading, 70},
-      {"write: I/O error", HostCall::kWrite, EIO, FileMode::kWriting, 57},
-      {"write: read-only file system", HostCall::kWrite, EROFS, FileMode::kWriting, 70},
-      {"write: disk full", HostCall::kWrite, ENOSPC, FileMode::kWriting, 61},
-      {"cut: other", HostCall::kTruncate, EPERM, FileMode::kWriting, 75},
-      {"close", HostCall::kClose, EIO, FileMode::kWriting, 57},
+      {"read: I/O error", HostCall::kRead, EIO, kReads, 57},
+      {"read: other", HostCall::kRead, EINVAL, kReads, 75},
+      {"read: bad handle", HostCall::kRead, EBADF, kReads, 75},
+      {"read: no such file", HostCall::kRead, ENOENT, kReads, 75},
+      {"read: busy", HostCall::kRead, EBUSY, kReads, 70},
+      {"write: I/O error", HostCall::kWrite, EIO, kWrites, 57},
+      {"write: read-only file system", HostCall::kWrite, EROFS, kWrites, 70},
+      {"write: disk full", HostCall::kWrite, ENOSPC, kWrites, 61},
+      {"write: other", HostCall::kWrite, EINVAL, kWrites, 75},
+      {"write: no permission", HostCall::kWrite, EPERM, kWrites, 75},
+      {"sync: I/O error", HostCall::kSync, EIO, kWrites, 57},
+      {"close", HostCall::kClose, EIO, kWrites, 57},
   };
   for (const HostFailure& f : failures) {
     SCOPED_TRACE(f.title);
     host_.failOn(f.call, 1, f.hostError);
     const int error = errorOf([&] {
-      if (f.mode == FileMode::kReading) {
-        files_.openTextFile("IN", 2, FileMode::kReading);
+      if (!f.writing) {
+        files_.openTextFile("IN", 2);
         lineOf(files_, 2);
       } else {
-        files_.openTextFile("OUT", 2, FileMode::kWriting);
+        openNew("OUT", 2);
         files_.writeLine(2, "x");
+        files_.syncTextFile(2);
         files_.closeTextFile(2);
       }
     });
@@ -413,13 +452,13 @@ TEST_F(TextFileTest, TransferFailuresRaiseTheirErrors) {
 }
 
 TEST_F(TextFileTest, CloseAllAfterAFailureLeavesEveryFileWithWhatWasWrittenToIt) {
-  files_.openTextFile("ONE", 1, FileMode::kWriting);
-  files_.openTextFile("TWO", 2, FileMode::kWriting);
+  openNew("ONE", 1);
+  openNew("TWO", 2);
   for (int i = 0; i < 100; ++i) {
     files_.writeLine(1, "line " + std::to_string(i));
     files_.writeLine(2, "other " + std::to_string(i));
   }
-  EXPECT_EQ(53, errorOf([&] { files_.openTextFile("MISSING", 3, FileMode::kReading); }));
+  EXPECT_EQ(53, errorOf([&] { files_.openTextFile("MISSING", 3); }));
   files_.closeAllTextFiles();
   std::string one, two;
   for (int i = 0; i < 100; ++i) {
@@ -431,8 +470,8 @@ TEST_F(TextFileTest, CloseAllAfterAFailureLeavesEveryFileWithWhatWasWrittenToIt)
 }
 
 TEST_F(TextFileTest, CloseAllStopsAtAFailedWriteOutWithTheOthersStillOpen) {
-  files_.openTextFile("ONE", 1, FileMode::kWriting);
-  files_.openTextFile("TWO", 2, FileMode::kWriting);
+  openNew("ONE", 1);
+  openNew("TWO", 2);
   files_.writeLine(1, "one");
   files_.writeLine(2, "two");
   host_.failOn(HostCall::kWrite, 1, ENOSPC, "/lm/work/ONE");
