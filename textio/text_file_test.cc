@@ -294,8 +294,8 @@ TEST_F(TextFileTest, RefusesWrongNumbersAndModes) {
     SCOPED_TRACE(r.title);
     EXPECT_EQ(r.error, errorOf(r.step));
   }
-  files_.openTextFile("OUT", 3);                      // reading a file being written is allowed
-  files_.closeTextFile(9);                            // a free number: nothing happens
+  files_.openTextFile("OUT", 3);  // reading a file being written is allowed
+  files_.closeTextFile(9);        // a free number: nothing happens
 }
 
 struct HostFailure {
