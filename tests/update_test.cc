@@ -153,7 +153,10 @@ TEST_F(UpdateTest, NamesThatDifferOnlyInTheirLastBytesAreToldApart) {
     const auto result = board_.run({"U"}, "\r\n");
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(output + "\r\n", result.output);
-    EXPECT_EQ(crlf({"*.EXE"}) + newNames + oldList, board_.text("WORK/RAVLIN.BBS"));
+    std::string list = crlf({"*.EXE"});
+    list += newNames;
+    list += oldList;
+    EXPECT_EQ(list, board_.text("WORK/RAVLIN.BBS"));
   }
 }
 
