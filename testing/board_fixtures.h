@@ -54,6 +54,18 @@ inline std::string allfilesOf(int from, int count,
   return text;
 }
 
+/// The list of the entries allfilesOf(from, count) names, behind the pattern line *.EXE:
+/// each name as the list holds it, its first 12 bytes.
+inline std::string listOf(int from, int count) {
+  std::string text = crlf({"*.EXE"});
+  for (int i = from; i < from + count; ++i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "F%05d.ZIP  ", i);
+    text += crlf({name});
+  }
+  return text;
+}
+
 /// The update's replacement of the list named `list` by the new list named `temp`.
 inline void replaceByNames(Host& host, TextFiles& files, std::string_view temp,
                            std::string_view list) {

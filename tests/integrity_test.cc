@@ -22,17 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The list of the same entries, behind the pattern line.
-std::string listOf(int from, int count) {
-  std::string text = crlf({"*.EXE"});
-  char name[24];
-  for (int i = from; i < from + count; ++i) {
-    std::snprintf(name, sizeof name, "F%05d.ZIP  ", i);
-    text += crlf({name});
-  }
-  return text;
-}
-
 bool runningAsRoot() { return ::geteuid() == 0; }
 
 // What a run of `mode` makes of the list of F00000.ZIP and F00001.ZIP with the three

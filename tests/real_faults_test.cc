@@ -61,17 +61,6 @@ class SmallFileSystem {
   std::string why_;
 };
 
-// The entry names of the same lines, each the line's first 12 bytes.
-std::string namesOf(int from, int count) {
-  std::string text;
-  for (int i = from; i < from + count; ++i) {
-    char name[24];
-    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
-    text += std::string(name) + "  \r\n";
-  }
-  return text;
-}
-
 class RealFaultsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -134,7 +123,7 @@ TEST_F(RealFaultsTest, FullBuildOnAFileSystemThatFillsUpKeepsTheOldListAndFreesT
 TEST_F(RealFaultsTest, UpdateOnAFileSystemThatFillsUpKeepsTheOldList) {
   SmallFileSystem disk(work(), "64k");
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
-  const std::string oldList = crlf({"*.EXE"}) + namesOf(0, 2000);  // 28 kB
+  const std::string oldList = listOf(0, 2000);  // 28 kB
   board_.put("WORK/RAVLIN.BBS", oldList);
   board_.put("FILES/ALL.TXT", allfilesOf(2000, 4000));  // 56 kB of new names
   const auto result = board_.run({"U"}, "\r\n");

@@ -119,28 +119,6 @@ struct stat statusOf(const fs::path& path) {
   return status;
 }
 
-// An allfiles list of a header line and the entries F00000.ZIP ... behind `from`.
-std::string allfilesOf(int from, int count) {
-  std::string text = crlf({"Larkmoor: all files"});
-  char name[24];
-  for (int i = from; i < from + count; ++i) {
-    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
-    text += std::string(name) + "    1234  a file\r\n";
-  }
-  return text;
-}
-
-// The list of the same entries, behind the pattern line.
-std::string listOf(int from, int count) {
-  std::string text = crlf({"*.EXE"});
-  char name[24];
-  for (int i = from; i < from + count; ++i) {
-    std::snprintf(name, sizeof name, "F%05d.ZIP  ", i);
-    text += crlf({name});
-  }
-  return text;
-}
-
 class SecurityTest : public testing::Test {
  protected:
   void SetUp() override {
